@@ -9,6 +9,14 @@ OZV_WITH_FUZZ=1 "$root/scripts/install-deps.sh"
 build=${BUILD_DIR:-$root/build-fuzz}
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOZV_FUZZ=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzz_ini fuzz_names
+# The code under test must carry both sanitizers, or memory errors that do not crash go
+# unseen: its objects call into the AddressSanitizer and UndefinedBehaviorSanitizer runtimes.
+for lib in "$build/core/libozv_core.a" "$build/fuzz/CMakeFiles/fuzz_ini.dir/fuzz_ini.cpp.o"; do
+  for symbol in __asan_report_load __ubsan_handle_; do
+    nm "$lib" | grep " U $symbol" >/dev/null || { echo "$lib is built without $symbol" >&2; exit 1; }
+  done
+done
+echo "== fuzz targets built with AddressSanitizer and UndefinedBehaviorSanitizer"
 for target in ini names; do
   corpus="$build/corpus-$target"
   mkdir -p "$corpus"
