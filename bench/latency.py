@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""Key to sound, end to end: a real X key press (xdotool) into the real program, heard through a
+private PulseAudio server (null sink) recorded from its monitor.
+
+    bench/latency.py OZVENKA [--presses 10] [--picture-size 3840x2160]
+
+For each condition the hot-key of a sound that is loud from its first sample is pressed
+`--presses` times; the time from the press to the first loud sample in the recording is the
+latency. The harness's own delays (xdotool, the sound server's buffering) weigh on every row
+alike, so the rows are compared with the idle row measured in the same run:
+
+    idle                       nothing else happens
+    cross-fade                 a cross-fade between two pictures at --picture-size is under way
+    unprepared picture         an F-key chose a large picture that was not prepared ahead
+
+Targets: during the cross-fade, median within 3 ms of idle and worst within 5 ms of idle's
+worst; with the unprepared picture, within 3 ms of idle. Prints the table and
+"N passed, N failed". Needs the X server tools and PulseAudio (OZV_WITH_X=1
+OZV_WITH_SOUND_SERVER=1 scripts/install-deps.sh).
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import wave
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
+sys.path.insert(0, here)
+import e2e_test as e2e  # noqa: E402  (the X server and the program)
+import soak  # noqa: E402  (the private sound server)
+
+RATE = 48000
+
+
+def write_click(path):
+    """One second loud from its very first sample, so its onset is its start."""
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes((e2e.array.array("h", [16000]) * RATE).tobytes())
+
+
+def make_show(root, picture_size):
+    os.makedirs(os.path.join(root, "1 Obrazy"))
+    os.makedirs(os.path.join(root, "2 Velký"))
+    write_click(os.path.join(root, "01 Klik.wav"))
+    w, h = picture_size
+    for name, colour in (("01 A.png", "red"), ("02 B.png", "blue")):
+        subprocess.run(["convert", "-size", f"{w}x{h}", f"xc:{colour}", os.path.join(root, "1 Obrazy", name)],
+                       check=True)
+    # A large noisy PNG: slow to decode, and never a neighbour of what is shown.
+    subprocess.run(["convert", "-size", "4000x3000", "xc:", "+noise", "Random", "-depth", "8",
+                    os.path.join(root, "2 Velký", "01 Šum.png")], check=True)
+
+
+class Recorder:
+    """The sink's monitor recorded from now on; sample times are seconds since `start`."""
+
+    def __init__(self, env):
+        self.proc = subprocess.Popen(["parec", "-d", "stage.monitor", "--format=float32le", "--channels=1",
+                                      f"--rate={RATE}", "--raw", "--latency-msec=2"],
+                                     env=env, stdout=subprocess.PIPE)
+        self.data = bytearray()
+        self.start = None
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+        while self.start is None:
+            time.sleep(0.01)
+
+    def _read(self):
+        first = self.proc.stdout.read(4)
+        self.start = time.monotonic() - 1.0 / RATE
+        self.data += first
+        while True:
+            chunk = self.proc.stdout.read1(65536)
+            if not chunk:
+                return
+            self.data += chunk
+
+    def onset_after(self, t, threshold=0.1, within=1.0):
+        """Seconds from monotonic time `t` to the first loud sample after it."""
+        samples = e2e.array.array("f")
+        samples.frombytes(bytes(self.data[: len(self.data) // 4 * 4]))
+        i0 = max(0, int((t - self.start) * RATE))
+        for i in range(i0, min(len(samples), i0 + int(within * RATE))):
+            if abs(samples[i]) > threshold:
+                return (i / RATE + self.start) - t
+        return None
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=5)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("ozvenka")
+    ap.add_argument("--presses", type=int, default=10)
+    ap.add_argument("--picture-size", default="3840x2160")
+    args = ap.parse_args()
+    exe = os.path.abspath(args.ozvenka)
+    pw, ph = (int(v) for v in args.picture_size.split("x"))
+    e2e.RIGHT = (pw, ph)  # the picture monitor at the pictures' size
+    display = next(f":{n}" for n in range(120, 250) if not os.path.exists(f"/tmp/.X{n}-lock"))
+    server, xwork = e2e.start_x(display)
+    work = tempfile.mkdtemp(prefix="ozv-latency-")
+    sound = None
+    results = {}
+    try:
+        show = os.path.join(work, "show")
+        make_show(show, (pw, ph))
+        settings = os.path.join(work, "Settings.ini")
+        with open(settings, "wb") as f:  # no fade: the second press stops the sound at once
+            f.write(f"\ufeff[{show}]\r\n01 Klik.wav.Fade=0\r\n[Images]\r\nMonitor=1\r\n".encode("utf-8"))
+        sound = soak.SoundServer(work)
+        os.environ["XDG_RUNTIME_DIR"] = sound.env["XDG_RUNTIME_DIR"]
+        p = e2e.Program(exe, display, settings, os.path.join(work, "unused.raw"), show, audio="pulseaudio",
+                        cwd=show)
+        time.sleep(2.0)
+        rec = Recorder(sound.env)
+        time.sleep(0.5)
+
+        def press_sound():
+            t = time.monotonic()
+            p.key("q")
+            time.sleep(0.35)
+            p.key("q")  # stopped again before the next press
+            time.sleep(0.25)
+            return t
+
+        conditions = {"idle": [], "cross-fade": [], "unprepared picture": []}
+        p.key("F1")  # the first picture on stage, its neighbour prepared
+        time.sleep(1.5)
+        for i in range(args.presses):
+            conditions["idle"].append(press_sound())
+            p.key("Right" if i % 2 == 0 else "Left")  # a cross-fade between the two pictures
+            time.sleep(0.3)
+            conditions["cross-fade"].append(press_sound())
+            time.sleep(1.0)
+        for _ in range(args.presses):
+            p.key("F2")  # the large picture, not prepared: its decode starts now
+            conditions["unprepared picture"].append(press_sound())
+            time.sleep(1.5)
+            p.key("Escape")
+            time.sleep(1.2)
+        time.sleep(0.5)
+        rec.stop()
+        p.stop()
+        for name, presses in conditions.items():
+            lat = [rec.onset_after(t) for t in presses]
+            results[name] = [x * 1000 for x in lat if x is not None]
+            if len(results[name]) != len(lat):
+                print(f"{name}: {len(lat) - len(results[name])} presses not heard")
+    finally:
+        if sound:
+            sound.stop()
+        server.terminate()
+        server.wait(timeout=10)
+        shutil.rmtree(work, ignore_errors=True)
+        shutil.rmtree(xwork, ignore_errors=True)
+
+    print(f"key to first sound, ms (picture monitor {pw}x{ph}, {args.presses} presses each)")
+    print(f"{'condition':<20} {'median':>8} {'worst':>8} {'median - idle':>14} {'worst - idle':>13}")
+    idle = results.get("idle") or [float("nan")]
+    for name, lat in results.items():
+        if not lat:
+            print(f"{name:<20} not heard")
+            continue
+        print(f"{name:<20} {statistics.median(lat):8.1f} {max(lat):8.1f} "
+              f"{statistics.median(lat) - statistics.median(idle):14.1f} {max(lat) - max(idle):13.1f}")
+    passed = failed = 0
+
+    def check(name, ok):
+        nonlocal passed, failed
+        passed, failed = passed + ok, failed + (not ok)
+        print(("ok     " if ok else "FAILED ") + name)
+
+    fade, unprepared = results.get("cross-fade"), results.get("unprepared picture")
+    all_heard = all(len(v) == args.presses for v in results.values())
+    check("every press was heard", all_heard)
+    if fade and idle:
+        check("during the cross-fade the median is within 3 ms of idle",
+              statistics.median(fade) - statistics.median(idle) <= 3)
+        check("during the cross-fade the worst is within 5 ms of idle's worst", max(fade) - max(idle) <= 5)
+    if unprepared and idle:
+        check("with an unprepared picture chosen the median is within 3 ms of idle",
+              statistics.median(unprepared) - statistics.median(idle) <= 3)
+    print(f"{passed} passed, {failed} failed")
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
