@@ -5,20 +5,27 @@
 
 #include <utility>
 
-#include <SDL.h>
+#include "Realtime.h"
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 namespace ozv::audio {
 
 using namespace std::chrono_literals;
 
-AudioEngine::AudioEngine(Mode mode) : m_mode(mode)
+AudioEngine::AudioEngine(Mode mode, const std::string& backend, std::optional<LatencyLevel> latency)
+    : m_mode(mode), m_policy(latency)
 {
     if (m_mode == Mode::Device) {
-        // The program handles SIGINT and SIGTERM itself; SDL must not swallow them.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        m_sdlReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-        if (m_sdlReady) openDevice();
+        m_backendName = backend;
+        if (m_backendName.empty())
+            if (const char* env = std::getenv("OZV_AUDIO_BACKEND")) m_backendName = env;
+        // Opened here, so that the first key press of the show is heard.
+        std::lock_guard lock(m_outputLock);
+        m_lastAttempt = std::chrono::steady_clock::now();
+        openDevice();
     }
     m_loader = std::thread([this] { loaderLoop(); });
     m_streamer = std::thread([this] { streamerLoop(); });
@@ -32,13 +39,23 @@ AudioEngine::~AudioEngine()
         m_quit = true;
     }
     m_wake.notify_all();
+    {
+        std::lock_guard lock(m_deviceLock);
+        m_watchPoked = true;
+    }
+    m_watchWake.notify_all();
     if (m_watch.joinable()) m_watch.join();
     m_loader.join();
     m_streamer.join();
     if (m_mode == Mode::Device) {
+        std::lock_guard lock(m_outputLock);
         closeDevice();
-        if (m_sdlReady) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        m_output.reset();
     }
+    if (const char* stats = std::getenv("OZV_AUDIO_STATS"); stats && *stats)
+        std::fprintf(stderr, "ozvenka: audio: %llu underruns, %llu late frames\n",
+                     static_cast<unsigned long long>(underruns()),
+                     static_cast<unsigned long long>(lateFrames()));
     // No consumer runs now: what was never sent is freed here, the rest by the mixer.
     for (MixerCommand& c : m_unsent)
         delete c.playback;
@@ -46,39 +63,39 @@ AudioEngine::~AudioEngine()
 
 bool AudioEngine::openDevice()
 {
-    SDL_AudioSpec want{};
-    want.freq = kMixRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = kMixChannels;
-    want.samples = kPeriodFrames;
-    want.callback = &AudioEngine::deviceCallback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
+    // Watch thread (or the constructor), with m_outputLock held.
     const std::string name = outputDevice();
-    // No changes allowed: SDL converts to whatever the device really runs at.
-    const SDL_AudioDeviceID dev =
-        SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
-    if (dev == 0) return false;
-    m_device = dev;
+    bool opened = m_output && m_output->open(name, m_policy.timing());
+    if (!opened && (!m_output || m_backendName.empty())) {
+        // The server may have changed since the back-end was chosen (PipeWire started, JACK
+        // stopped): choose again, and try that one.
+        if (m_output) m_underrunsBefore += m_output->underruns();
+        m_output.reset();
+        m_output = chooseOutputBackend(m_render, m_backendName);
+        m_output->setNotify([this] { pokeWatch(); });
+        opened = m_output->open(name, m_policy.timing());
+    }
+    if (!opened) return false;
+    m_policy.streamOpened(m_output->underruns());
+    m_raisedThread = 0;
+    m_realtime = m_output->raisesOwnThread();
     m_deviceOpen = true;
-    SDL_PauseAudioDevice(dev, 0);
+    std::lock_guard devices(m_deviceLock);
+    m_status.server = m_output->serverName();
+    m_status.level = m_policy.level();
+    m_status.automatic = m_policy.automatic();
     return true;
 }
 
 void AudioEngine::closeDevice()
 {
-    if (m_device) {
-        SDL_CloseAudioDevice(m_device); // waits for a running callback to return
-        m_device = 0;
-    }
+    // Watch thread (or the destructor), with m_outputLock held.
+    if (m_output) m_output->close(); // waits for a running render to return
     m_deviceOpen = false;
-}
-
-void AudioEngine::deviceCallback(void* self, unsigned char* stream, int len)
-{
-    auto* engine = static_cast<AudioEngine*>(self);
-    engine->m_mixer.process(reinterpret_cast<float*>(stream),
-                            len / int(sizeof(float) * kMixChannels));
+    std::lock_guard devices(m_deviceLock);
+    m_status.server.clear();
+    m_status.latencyMs = 0;
+    m_status.realtime = false;
 }
 
 void AudioEngine::setOutputDevice(const std::string& name)
@@ -89,7 +106,17 @@ void AudioEngine::setOutputDevice(const std::string& name)
         m_wantedDevice = name;
         m_deviceChanged = true;
     }
-    m_wake.notify_all();
+    m_watchWake.notify_all();
+}
+
+void AudioEngine::setLatency(std::optional<LatencyLevel> level)
+{
+    {
+        std::lock_guard lock(m_deviceLock);
+        m_wantedLatency = level;
+        m_watchPoked = true;
+    }
+    m_watchWake.notify_all();
 }
 
 std::string AudioEngine::outputDevice() const
@@ -104,57 +131,123 @@ std::vector<std::string> AudioEngine::outputDevices() const
     return m_deviceNames;
 }
 
+AudioEngine::OutputStatus AudioEngine::outputStatus() const
+{
+    std::lock_guard lock(m_deviceLock);
+    return m_status;
+}
+
+void AudioEngine::simulateDeviceLoss()
+{
+    m_simulatedLoss = true;
+    pokeWatch();
+}
+
+void AudioEngine::pokeWatch()
+{
+    // Any thread (the back-ends' own threads among them): the watch looks now.
+    {
+        std::lock_guard lock(m_deviceLock);
+        m_watchPoked = true;
+    }
+    m_watchWake.notify_all();
+}
+
+void AudioEngine::wakeOutput()
+{
+    // GUI thread. The watch thread holds the lock only while it opens, closes or retimes the
+    // stream; then it wakes the stream itself when it lets go.
+    m_wakePending = true;
+    std::unique_lock lock(m_outputLock, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    m_wakePending = false;
+    if (m_output && m_deviceOpen) m_output->wake();
+}
+
 void AudioEngine::watchLoop()
 {
-    auto lastAttempt = std::chrono::steady_clock::now() - 1s;
-    auto lastListing = lastAttempt;
-    std::unique_lock lock(m_mutex);
+    // Woken by the back-end's events (devices, underruns, a lost stream), by the GUI's
+    // choices, and once a second as a safety net (and to try again while no device opens).
+    std::unique_lock lock(m_deviceLock);
     while (!m_quit) {
+        m_watchPoked = false;
         lock.unlock();
-        const auto now = std::chrono::steady_clock::now();
-        if (m_sdlReady && now - lastListing >= 1s) {
-            // The devices as they come and go (the operator's list follows them).
-            lastListing = now;
-            std::vector<std::string> names;
-            const int count = SDL_GetNumAudioDevices(0);
-            for (int i = 0; i < count; ++i)
-                if (const char* n = SDL_GetAudioDeviceName(i, 0)) names.emplace_back(n);
-            std::lock_guard devices(m_deviceLock);
-            m_deviceNames = std::move(names);
-        }
-        bool changed = false;
         {
-            std::lock_guard devices(m_deviceLock);
-            changed = std::exchange(m_deviceChanged, false);
-        }
-        if (changed && m_deviceOpen) {
-            closeDevice(); // the new output opens on this pass
-            m_mixer.endAll();
-            lastAttempt = now - 1s;
-        }
-        if (m_deviceOpen) {
-            if (m_simulatedLoss.exchange(false) ||
-                SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) {
-                // The device is gone: what was playing ends as if stopped.
-                closeDevice();
-                m_mixer.endAll();
-                lastAttempt = std::chrono::steady_clock::now();
-            }
-        } else {
-            // No device runs the mixer: take the commands and end every voice.
-            m_mixer.endAll();
-            if (now - lastAttempt >= 1s) {
-                lastAttempt = now;
-                if (!m_sdlReady) m_sdlReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-                if (m_sdlReady) openDevice();
-            }
+            std::lock_guard output(m_outputLock);
+            watchTurn();
+            if (m_wakePending.exchange(false) && m_output && m_deviceOpen) m_output->wake();
         }
         lock.lock();
-        m_wake.wait_for(lock, 50ms, [this] {
-            std::lock_guard devices(m_deviceLock);
-            return m_quit || m_deviceChanged;
-        });
+        // A render thread not yet raised to real-time is looked at again soon.
+        const bool raising = m_deviceOpen && !m_realtime && m_raisedThread == 0;
+        m_watchWake.wait_for(lock, raising ? 50ms : 1s,
+                             [this] { return m_quit || m_deviceChanged || m_watchPoked; });
     }
+}
+
+void AudioEngine::watchTurn()
+{
+    // Watch thread, with m_outputLock held.
+    const auto now = std::chrono::steady_clock::now();
+    bool changed = false;
+    std::optional<std::optional<LatencyLevel>> latency;
+    {
+        std::lock_guard devices(m_deviceLock);
+        changed = std::exchange(m_deviceChanged, false);
+        latency = std::exchange(m_wantedLatency, std::nullopt);
+    }
+    if (latency) {
+        m_policy = LatencyPolicy(*latency);
+        if (m_output) m_policy.streamOpened(m_output->underruns());
+        if (m_deviceOpen && !m_output->retime(m_policy.timing())) changed = true;
+    }
+    if (changed && m_deviceOpen) {
+        closeDevice(); // the new output opens on this turn
+        m_mixer.endAll();
+        m_lastAttempt = now - 1s;
+    }
+    if (m_deviceOpen) {
+        if (m_simulatedLoss.exchange(false) || m_output->lost()) {
+            // The device is gone: what was playing ends as if stopped.
+            closeDevice();
+            m_mixer.endAll();
+            m_lastAttempt = now;
+        } else {
+            const std::uint64_t underruns = m_output->underruns();
+            m_underruns = m_underrunsBefore + underruns;
+            if (m_policy.observeUnderruns(underruns) && !m_output->retime(m_policy.timing()) &&
+                !m_output->running()) {
+                // This back-end takes a new period only with a new stream: made while the
+                // show is silent, so nothing is cut.
+                closeDevice();
+                openDevice();
+            }
+            if (!m_realtime && m_output->renderThread() != 0 &&
+                m_output->renderThread() != m_raisedThread) {
+                m_raisedThread = m_output->renderThread();
+                std::string how;
+                m_realtime = makeThreadRealtime(m_raisedThread, &how);
+                if (const char* stats = std::getenv("OZV_AUDIO_STATS"); stats && *stats)
+                    std::fprintf(stderr, "ozvenka: audio thread: %s\n", how.c_str());
+            }
+        }
+    }
+    if (!m_deviceOpen) {
+        // No device runs the mixer: take the commands and end every voice.
+        m_mixer.endAll();
+        if (now - m_lastAttempt >= 1s) {
+            m_lastAttempt = now;
+            openDevice();
+        }
+    }
+    std::vector<std::string> names;
+    if (m_output) names = m_output->devices();
+    std::lock_guard devices(m_deviceLock);
+    m_deviceNames = std::move(names);
+    m_status.level = m_policy.level();
+    m_status.automatic = m_policy.automatic();
+    m_status.latencyMs = m_deviceOpen && m_output ? m_output->latencyMs() : 0;
+    m_status.realtime = m_deviceOpen && m_realtime;
 }
 
 std::shared_ptr<SoundSource> AudioEngine::openSource(const QString& path, QString* reason)
@@ -292,8 +385,13 @@ void AudioEngine::setGain(PlayerShared* player, float gain)
 void AudioEngine::send(const MixerCommand& command)
 {
     service();
-    if (m_unsent.empty() && m_mixer.push(command)) return;
-    m_unsent.push_back(command); // in order, after the ones still waiting
+    if (!m_unsent.empty() || !m_mixer.push(command))
+        m_unsent.push_back(command); // in order, after the ones still waiting
+    if (m_mode != Mode::Device) return;
+    if (m_deviceOpen)
+        wakeOutput();
+    else
+        pokeWatch(); // no device: the watch ends what was started, as if it had played
 }
 
 void AudioEngine::service()
@@ -364,9 +462,15 @@ void AudioEngine::streamerLoop()
         m_streamerBusy = !m_newStreams.empty();
         ++m_streamerPasses;
         m_idleChanged.notify_all();
-        m_wake.wait_for(lock, 5ms,
-                        [this] { return m_quit || m_streamerKick || !m_newStreams.empty(); });
-        m_streamerKick = false;
+        // With rings to feed it looks again soon; with none it sleeps until a sound starts
+        // streaming, so a silent show does not wake it at all.
+        const auto woken = [this] {
+            return m_quit || m_streamerPasses < m_kickUntil || !m_newStreams.empty();
+        };
+        if (jobs.empty())
+            m_wake.wait(lock, woken);
+        else
+            m_wake.wait_for(lock, 5ms, woken);
     }
 }
 
@@ -380,7 +484,7 @@ bool AudioEngine::waitUntilIdle(int timeoutMs)
 {
     std::unique_lock lock(m_mutex);
     const std::uint64_t passes = m_streamerPasses;
-    m_streamerKick = true;
+    m_kickUntil = std::max(m_kickUntil, passes + 2);
     m_wake.notify_all();
     return m_idleChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
         return m_headJobs.empty() && m_countJobs.empty() && !m_loaderBusy && m_newStreams.empty() &&

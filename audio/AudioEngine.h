@@ -1,20 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright (C) 2026 Ozvenka developers
 #pragma once
-// The sound engine: one output stream for the whole program (SDL audio), the mixer, a loader
-// thread that decodes the head of every opened file ahead, a streaming thread that keeps every
-// playing voice fed, and a watch thread that survives the loss of the output device and opens
-// a device again as soon as one is there. Without a device the engine can be driven offline
+// The sound engine: one output stream for the whole program (through the sound server's own
+// client library, see OutputBackend.h), the mixer, a loader thread that decodes the head of
+// every opened file ahead, a streaming thread that keeps every playing voice fed, and a watch
+// thread that opens the output, follows the server's device events, steps the latency up when
+// the server reports underruns (automatic choice), survives the loss of the output device and
+// opens one again as soon as one is there. Without a device the engine can be driven offline
 // (render()), which is how tests hear what would be played.
 
+#include "LatencyPolicy.h"
 #include "Mixer.h"
+#include "OutputBackend.h"
 #include "SoundSource.h"
 #include "StreamBuffer.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,9 +32,11 @@ class AudioEngine
 public:
     enum class Mode { Device, Offline };
 
-    /// Device mode opens the system's default output (SDL; SDL_AUDIODRIVER picks the driver).
-    /// Offline mode opens nothing: render() drives the mixer.
-    explicit AudioEngine(Mode mode);
+    /// Device mode opens the system's default output through `backend` (a name for
+    /// chooseOutputBackend(); empty: OZV_AUDIO_BACKEND from the environment, else automatic)
+    /// at `latency` (none: automatic). Offline mode opens nothing: render() drives the mixer.
+    explicit AudioEngine(Mode mode, const std::string& backend = {},
+                         std::optional<LatencyLevel> latency = std::nullopt);
     ~AudioEngine();
     AudioEngine(const AudioEngine&) = delete;
     AudioEngine& operator=(const AudioEngine&) = delete;
@@ -41,9 +49,25 @@ public:
     /// is lost) and opens the new one; while it cannot be opened the engine keeps trying.
     void setOutputDevice(const std::string& name);
     std::string outputDevice() const;
-    /// The output devices the sound library reports, looked up again every second; empty
+    /// The output devices the sound server reports, followed as they come and go; empty
     /// before the first look and in offline mode (any thread).
     std::vector<std::string> outputDevices() const;
+
+    /// What the output runs on now, for the status light (any thread).
+    struct OutputStatus
+    {
+        std::string server;   // "PipeWire", "PulseAudio", "JACK", "ALSA", ...; empty: none
+        double latencyMs = 0; // as the server reports it, or the period
+        LatencyLevel level = LatencyLevel::Low;
+        bool automatic = true; // the level is the automatic choice's
+        bool realtime = false; // the audio thread runs with real-time priority
+    };
+    OutputStatus outputStatus() const;
+    /// The operator's latency choice (none: automatic). Taken by the open stream where the
+    /// server allows it without a break, else at the next silence.
+    void setLatency(std::optional<LatencyLevel> level);
+    /// Times the server played silence because our data came late (any thread).
+    std::uint64_t underruns() const { return m_underruns.load(); }
 
     // GUI thread -------------------------------------------------------------------------
     /// Reads the header of `path` and queues its head for decoding. Null when the file cannot
@@ -74,9 +98,9 @@ public:
     bool waitUntilIdle(int timeoutMs = 5000);
 
     /// Behaves as if the output device had been unplugged (for tests of the recovery).
-    void simulateDeviceLoss() { m_simulatedLoss = true; }
+    void simulateDeviceLoss();
 
-    /// Frames the device asks for per callback.
+    /// Frames mixed per period at the middle latency (benchmarks and tests).
     static constexpr int kPeriodFrames = 256;
     static constexpr std::int64_t kStreamFrames = 32768;
 
@@ -86,11 +110,26 @@ private:
     void watchLoop();
     bool openDevice();
     void closeDevice();
+    void watchTurn();
+    void pokeWatch();
+    void wakeOutput();
     void send(const MixerCommand& command);
-    static void deviceCallback(void* self, unsigned char* stream, int len);
+
+    /// The mixer as the output's real-time thread sees it.
+    class Render final : public RenderClient
+    {
+    public:
+        explicit Render(Mixer& mixer) : m_mixer(mixer) {}
+        void render(float* out, int frames) override { m_mixer.process(out, frames); }
+        bool silent() const override { return m_mixer.idle(); }
+
+    private:
+        Mixer& m_mixer;
+    };
 
     const Mode m_mode;
     Mixer m_mixer;
+    Render m_render{m_mixer};
 
     std::mutex m_mutex; // guards the job lists below and the idle bookkeeping
     std::condition_variable m_wake;
@@ -102,7 +141,7 @@ private:
     bool m_loaderBusy = false;
     bool m_streamerBusy = false;
     std::uint64_t m_streamerPasses = 0;
-    bool m_streamerKick = false; // someone waits for a fresh pass
+    std::uint64_t m_kickUntil = 0; // someone waits for the streamer's passes up to this one
     bool m_quit = false;
 
     // GUI thread: commands that found the mixer's queue full, sent first the next time, so
@@ -110,15 +149,30 @@ private:
     std::deque<MixerCommand> m_unsent;
     int m_playbacksOut = 0;
 
-    mutable std::mutex m_deviceLock; // guards the three below
+    mutable std::mutex m_deviceLock; // guards the block below
     std::string m_wantedDevice;
     bool m_deviceChanged = false;
+    bool m_watchPoked = false;
+    std::optional<std::optional<LatencyLevel>> m_wantedLatency; // a new choice to take
     std::vector<std::string> m_deviceNames;
+    OutputStatus m_status;
+    std::condition_variable m_watchWake;
 
-    std::uint32_t m_device = 0;
+    // The watch thread's: the back-end and its stream. The GUI thread only wakes the stream,
+    // and only when the lock is free (else the watch thread wakes it when it lets go).
+    std::mutex m_outputLock;
+    std::unique_ptr<OutputBackend> m_output;
+    std::string m_backendName;
+    LatencyPolicy m_policy;
+    long m_raisedThread = 0;
+    bool m_realtime = false;
+    std::chrono::steady_clock::time_point m_lastAttempt;
+    std::atomic<bool> m_wakePending{false};
+    std::atomic<std::uint64_t> m_underruns{0};
+    std::uint64_t m_underrunsBefore = 0; // of back-ends closed before the current one
+
     std::atomic<bool> m_deviceOpen{false};
     std::atomic<bool> m_simulatedLoss{false};
-    bool m_sdlReady = false;
 
     std::thread m_loader, m_streamer, m_watch;
 };

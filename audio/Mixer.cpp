@@ -182,11 +182,14 @@ void Mixer::process(float* out, int frames)
 {
     takeCommands();
     std::memset(out, 0, sizeof(float) * 2 * std::size_t(frames));
+    int sounding = 0;
     for (Voice& v : m_voices) {
         if (!v.active) continue;
         renderVoice(v, out, frames);
         if (v.active && v.player) v.player->position.store(v.pos, std::memory_order_relaxed);
+        sounding += v.active;
     }
+    m_sounding = sounding;
     // The master never leaves -1..1, whatever the voices summed to (NaN cannot come from
     // cleaned sources, but would be silenced here too).
     for (int i = 0; i < 2 * frames; ++i) {
@@ -200,6 +203,7 @@ void Mixer::endAll()
     takeCommands();
     for (Voice& v : m_voices)
         if (v.active) finish(v);
+    m_sounding = 0;
 }
 
 int Mixer::activeVoices() const

@@ -79,6 +79,9 @@ public:
     /// The consumer, while no device runs: takes all commands and ends every voice as if its
     /// sound had ended, so players report "stopped".
     void endAll();
+    /// The consumer, after process(): no voice sounds and no command waits, so the output is
+    /// silence until the next command.
+    bool idle() const { return m_sounding == 0 && m_queue.empty(); }
     /// Voices sounding now (consumer thread, or tests).
     int activeVoices() const;
     /// Frames that a voice could not play because its stream was late (silence instead of the
@@ -115,6 +118,7 @@ private:
     SpscQueue<Playback*> m_returns{kCommandCapacity + kMaxVoices};
     std::atomic<std::uint64_t> m_lateFrames{0};
     std::array<Voice, kMaxVoices> m_voices;
+    int m_sounding = 0; // voices active after the last process()
     static constexpr int kScratchFrames = 1024;
     std::array<float, kScratchFrames * 2> m_scratch{};
 };

@@ -36,6 +36,12 @@ public:
         return true;
     }
 
+    /// Consumer thread only: nothing waits.
+    bool empty() const
+    {
+        return m_head.load(std::memory_order_relaxed) == m_tail.load(std::memory_order_acquire);
+    }
+
 private:
     const std::size_t m_size;
     std::unique_ptr<T[]> m_items;

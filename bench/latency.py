@@ -143,7 +143,7 @@ def main():
             f.write(f"\ufeff[{show}]\r\n01 Klik.wav.Fade=0\r\n[Images]\r\nMonitor=1\r\n".encode("utf-8"))
         sound = soak.SoundServer(work)
         os.environ["XDG_RUNTIME_DIR"] = sound.env["XDG_RUNTIME_DIR"]
-        p = e2e.Program(exe, display, settings, os.path.join(work, "unused.raw"), show, audio="pulseaudio",
+        p = e2e.Program(exe, display, settings, os.path.join(work, "unused.raw"), show, audio=None,
                         cwd=show)
         time.sleep(2.0)
         keys = p if args.xdotool else xkeys.XKeys(display)

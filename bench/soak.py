@@ -99,7 +99,7 @@ def main():
         if server_audio:  # the program finds the private sound server through XDG_RUNTIME_DIR
             os.environ["XDG_RUNTIME_DIR"] = server_audio.env["XDG_RUNTIME_DIR"]
         p = e2e.Program(exe, display, os.path.join(work, "Settings.ini"), capture, show,
-                        audio="pulseaudio" if server_audio else "disk")
+                        audio=None if server_audio else "disk")
         restarted = False
         pid = p.proc.pid
         samples = [proc_figures(pid)]

@@ -175,12 +175,19 @@ def first_sound(samples, after_s=0.0, threshold=0.01):
 # --- the program ----------------------------------------------------------------------------
 
 class Program:
-    def __init__(self, exe, display, settings, capture, folder=None, audio="disk", cwd=None):
-        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER=audio,
-                   SDL_DISKAUDIOFILE=capture)
+    def __init__(self, exe, display, settings, capture, folder=None, audio="disk", cwd=None, env_extra=None,
+                 stderr=None):
+        """`audio`: an SDL driver ("disk" captures into `capture`), or None for the program's own
+        choice of the sound server's client library."""
+        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", SDL_DISKAUDIOFILE=capture)
+        env.pop("SDL_AUDIODRIVER", None)
+        if audio:
+            env["SDL_AUDIODRIVER"] = audio
+        env.update(env_extra or {})
         args = [exe, "-settings", settings] + ([folder] if folder else [])
         self.env = env
-        self.proc = subprocess.Popen(args, env=env, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.proc = subprocess.Popen(args, env=env, cwd=cwd, stdout=subprocess.DEVNULL,
+                                     stderr=stderr if stderr is not None else subprocess.DEVNULL)
         subprocess.run(["xdotool", "search", "--sync", "--name", "Ozvenka"], env=env, capture_output=True, timeout=30)
         time.sleep(1.5)
         self.xdo("mousemove", "400", "470")  # the pointer rests on the main window: keys go there

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Ozvenka developers
+#pragma once
+// The operator's latency choice and what it means for the stream: how many frames are mixed
+// at a time and how many such periods wait at the server, so that a late wake-up of the audio
+// thread finds sound still queued instead of a hole. "Automatic" starts at the lowest level and
+// steps up one level whenever the server reports an underrun; it never steps down while the
+// program runs, so a machine that once broke up is not tried at the edge again in the show.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace ozv::audio {
+
+enum class LatencyLevel : std::uint8_t { Low, Medium, Safe };
+
+/// Frames mixed per period and periods kept queued at the server.
+struct OutputTiming
+{
+    int periodFrames = 256;
+    int queuedPeriods = 2;
+    int queuedFrames() const { return periodFrames * queuedPeriods; }
+    bool operator==(const OutputTiming&) const = default;
+};
+
+/// 48 kHz: Low 2 x 128 frames (5.3 ms queued), Medium 2 x 256 (10.7 ms), Safe 4 x 512 (42.7 ms).
+constexpr OutputTiming timingOf(LatencyLevel level)
+{
+    switch (level) {
+    case LatencyLevel::Low:
+        return {128, 4};
+    case LatencyLevel::Medium:
+        return {256, 4};
+    case LatencyLevel::Safe:
+        return {512, 8};
+    }
+    return {256, 2};
+}
+
+/// The stored value (`AudioLatency` in [Application]): "low", "medium", "safe"; anything else
+/// (absent, damaged) is the automatic choice.
+std::optional<LatencyLevel> latencyFromStored(std::string_view stored);
+std::string_view storedLatency(LatencyLevel level);
+
+class LatencyPolicy
+{
+public:
+    /// `fixed`: the operator's level, kept whatever happens; none: automatic.
+    explicit LatencyPolicy(std::optional<LatencyLevel> fixed = std::nullopt)
+        : m_fixed(fixed), m_level(fixed.value_or(LatencyLevel::Low))
+    {}
+
+    bool automatic() const { return !m_fixed; }
+    LatencyLevel level() const { return m_level; }
+    OutputTiming timing() const { return timingOf(m_level); }
+
+    /// The back-end's underrun counter, read now. True when the level stepped up (the stream
+    /// must take the new timing).
+    bool observeUnderruns(std::uint64_t total)
+    {
+        const bool fresh = total > m_seen;
+        m_seen = total;
+        if (!fresh || m_fixed || m_level == LatencyLevel::Safe) return false;
+        m_level = LatencyLevel(int(m_level) + 1);
+        return true;
+    }
+    /// A stream was opened while the back-end's counter stood at `total`: only what comes
+    /// after counts against it (the level stays).
+    void streamOpened(std::uint64_t total) { m_seen = total; }
+
+private:
+    std::optional<LatencyLevel> m_fixed;
+    LatencyLevel m_level;
+    std::uint64_t m_seen = 0;
+};
+
+} // namespace ozv::audio

@@ -1,0 +1,352 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Ozvenka developers
+#include "PulseOutput.h"
+
+#include "AudioFile.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace ozv::audio {
+
+namespace {
+constexpr std::size_t kFrameBytes = sizeof(float) * kMixChannels;
+
+void unref(pa_operation* op)
+{
+    if (op) pa_operation_unref(op);
+}
+} // namespace
+
+PulseOutput::PulseOutput(RenderClient& client) : OutputBackend(client) {}
+
+PulseOutput::~PulseOutput()
+{
+    close();
+    disconnect();
+}
+
+std::optional<std::string> PulseOutput::probeServerName()
+{
+    PulseOutput probe(dummyClient());
+    if (!probe.connect()) return std::nullopt;
+    pa_threaded_mainloop_lock(probe.m_loop);
+    std::string name = probe.m_serverName;
+    pa_threaded_mainloop_unlock(probe.m_loop);
+    return name;
+}
+
+bool PulseOutput::connect()
+{
+    if (m_context) {
+        if (!m_contextLost) return true;
+        disconnect();
+    }
+    m_contextLost = false;
+    m_loop = pa_threaded_mainloop_new();
+    if (!m_loop) return false;
+    pa_threaded_mainloop_set_name(m_loop, "ozv-pulse");
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Ozvenka");
+    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "cz.ozvenka.Ozvenka");
+    pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, "ozvenka");
+    m_context =
+        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), "Ozvenka", props);
+    pa_proplist_free(props);
+    if (!m_context) {
+        disconnect();
+        return false;
+    }
+    pa_context_set_state_callback(m_context, &PulseOutput::contextState, this);
+    pa_threaded_mainloop_lock(m_loop);
+    bool ready = false;
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
+        pa_threaded_mainloop_start(m_loop) >= 0) {
+        while (true) {
+            const pa_context_state_t state = pa_context_get_state(m_context);
+            if (state == PA_CONTEXT_READY) {
+                ready = true;
+                break;
+            }
+            if (!PA_CONTEXT_IS_GOOD(state)) break;
+            pa_threaded_mainloop_wait(m_loop);
+        }
+    }
+    if (ready) {
+        // The server's name tells PulseAudio from PipeWire's PulseAudio layer; the sinks are
+        // the devices the operator can choose, followed as they come and go.
+        unref(pa_context_get_server_info(
+            m_context,
+            [](pa_context*, const pa_server_info* info, void* self) {
+                auto* me = static_cast<PulseOutput*>(self);
+                if (info && info->server_name) me->m_serverName = info->server_name;
+                pa_threaded_mainloop_signal(me->m_loop, 0);
+            },
+            this));
+        pa_threaded_mainloop_wait(m_loop);
+        pa_context_set_subscribe_callback(m_context, &PulseOutput::subscribed, this);
+        unref(pa_context_subscribe(m_context, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr));
+        listSinks();
+        while (m_listing)
+            pa_threaded_mainloop_wait(m_loop);
+    }
+    pa_threaded_mainloop_unlock(m_loop);
+    if (!ready) disconnect();
+    return ready;
+}
+
+void PulseOutput::disconnect()
+{
+    if (m_loop) pa_threaded_mainloop_stop(m_loop);
+    if (m_context) {
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+        m_context = nullptr;
+    }
+    if (m_loop) {
+        pa_threaded_mainloop_free(m_loop);
+        m_loop = nullptr;
+    }
+}
+
+void PulseOutput::contextState(pa_context* context, void* self)
+{
+    auto* me = static_cast<PulseOutput*>(self);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) {
+        me->m_contextLost = true;
+        me->m_lost = true;
+        me->notify();
+    }
+    pa_threaded_mainloop_signal(me->m_loop, 0);
+}
+
+void PulseOutput::subscribed(pa_context*, pa_subscription_event_type_t type, std::uint32_t,
+                             void* self)
+{
+    auto* me = static_cast<PulseOutput*>(self);
+    const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    if (kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE) me->listSinks();
+}
+
+void PulseOutput::listSinks()
+{
+    // Mainloop thread or with its lock held.
+    if (m_listing) {
+        m_listAgain = true;
+        return;
+    }
+    m_listing = true;
+    m_collecting.clear();
+    unref(pa_context_get_sink_info_list(
+        m_context,
+        [](pa_context*, const pa_sink_info* info, int eol, void* self) {
+            auto* me = static_cast<PulseOutput*>(self);
+            if (eol == 0 && info) {
+                me->m_collecting.push_back(
+                    {info->name ? info->name : "", info->description ? info->description : ""});
+                return;
+            }
+            {
+                std::lock_guard lock(me->m_sinksLock);
+                me->m_sinks = me->m_collecting;
+            }
+            me->m_listing = false;
+            pa_threaded_mainloop_signal(me->m_loop, 0);
+            if (std::exchange(me->m_listAgain, false)) me->listSinks();
+            me->notify();
+        },
+        this));
+}
+
+std::vector<std::string> PulseOutput::devices() const
+{
+    std::lock_guard lock(m_sinksLock);
+    std::vector<std::string> names;
+    for (const Sink& s : m_sinks)
+        names.push_back(s.description);
+    return names;
+}
+
+bool PulseOutput::open(const std::string& device, OutputTiming timing)
+{
+    close();
+    if (!connect()) return false;
+    std::string sinkName;
+    if (!device.empty()) {
+        std::lock_guard lock(m_sinksLock);
+        const auto it = std::find_if(m_sinks.begin(), m_sinks.end(),
+                                     [&](const Sink& s) { return s.description == device; });
+        if (it == m_sinks.end()) return false;
+        sinkName = it->name;
+    }
+    m_lost = false;
+    m_timing = timing;
+    m_sinkName = sinkName;
+    m_open = true;
+    pa_threaded_mainloop_lock(m_loop);
+    bool ready = startStream();
+    while (ready) {
+        const pa_stream_state_t state = pa_stream_get_state(m_stream);
+        if (state == PA_STREAM_READY) break;
+        if (!PA_STREAM_IS_GOOD(state))
+            ready = false;
+        else
+            pa_threaded_mainloop_wait(m_loop);
+    }
+    pa_threaded_mainloop_unlock(m_loop);
+    if (!ready) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool PulseOutput::startStream()
+{
+    // With the mainloop's lock held. Connects without waiting: the server asks for the queue
+    // once the stream is ready.
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, std::uint32_t(kMixRate),
+                              std::uint8_t(kMixChannels)};
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "production");
+    m_stream = pa_stream_new_with_proplist(m_context, "Ozvenka", &spec, nullptr, props);
+    pa_proplist_free(props);
+    if (!m_stream) return false;
+    pa_stream_set_state_callback(m_stream, &PulseOutput::streamState, this);
+    pa_stream_set_write_callback(m_stream, &PulseOutput::streamWrite, this);
+    pa_stream_set_underflow_callback(
+        m_stream,
+        [](pa_stream*, void* self) {
+            auto* me = static_cast<PulseOutput*>(self);
+            me->countUnderrun();
+            me->notify();
+        },
+        this);
+    const pa_buffer_attr attr = bufferAttr(m_timing);
+    // The queue is the stream's whole latency (the server gives the sink its share of it);
+    // a chosen device is kept, never swapped for another when it goes away.
+    auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+                                   PA_STREAM_AUTO_TIMING_UPDATE);
+    if (!m_sinkName.empty()) flags = pa_stream_flags_t(flags | PA_STREAM_DONT_MOVE);
+    setRunning(true);
+    restartSilenceCount();
+    if (pa_stream_connect_playback(m_stream, m_sinkName.empty() ? nullptr : m_sinkName.c_str(),
+                                   &attr, flags, nullptr, nullptr) < 0) {
+        dropStream();
+        return false;
+    }
+    return true;
+}
+
+void PulseOutput::dropStream()
+{
+    // With the mainloop's lock held, never inside one of the stream's own callbacks.
+    if (!m_stream) return;
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_underflow_callback(m_stream, nullptr, nullptr);
+    pa_stream_disconnect(m_stream);
+    pa_stream_unref(m_stream);
+    m_stream = nullptr;
+}
+
+pa_buffer_attr PulseOutput::bufferAttr(OutputTiming timing)
+{
+    pa_buffer_attr attr{};
+    attr.maxlength = std::uint32_t(-1);
+    attr.tlength = std::uint32_t(timing.queuedFrames() * kFrameBytes);
+    attr.prebuf = std::uint32_t(-1);
+    attr.minreq = std::uint32_t(timing.periodFrames * kFrameBytes);
+    attr.fragsize = std::uint32_t(-1);
+    return attr;
+}
+
+bool PulseOutput::retime(OutputTiming timing)
+{
+    if (!m_loop || !m_open) return false;
+    pa_threaded_mainloop_lock(m_loop);
+    m_timing = timing;
+    const pa_buffer_attr attr = bufferAttr(timing);
+    if (m_stream) unref(pa_stream_set_buffer_attr(m_stream, &attr, nullptr, nullptr));
+    pa_threaded_mainloop_unlock(m_loop);
+    return true;
+}
+
+void PulseOutput::close()
+{
+    if (!m_loop) return;
+    pa_threaded_mainloop_lock(m_loop);
+    dropStream();
+    m_open = false;
+    setRunning(false);
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
+void PulseOutput::streamState(pa_stream* stream, void* self)
+{
+    auto* me = static_cast<PulseOutput*>(self);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+        me->m_lost = true;
+        me->notify();
+    }
+    pa_threaded_mainloop_signal(me->m_loop, 0);
+}
+
+void PulseOutput::streamWrite(pa_stream* stream, std::size_t bytes, void* self)
+{
+    // The mainloop's thread, with its lock held: the real-time thread of this back-end.
+    auto* me = static_cast<PulseOutput*>(self);
+    bool stop = false;
+    // One period at a time, as many as the server asks for.
+    const std::size_t period = std::size_t(me->m_timing.periodFrames) * kFrameBytes;
+    while (bytes >= kFrameBytes) {
+        void* data = nullptr;
+        std::size_t room = std::min(bytes, period);
+        if (pa_stream_begin_write(stream, &data, &room) < 0 || !data) break;
+        const int frames = int(std::min({room, bytes, period}) / kFrameBytes);
+        if (frames == 0) {
+            pa_stream_cancel_write(stream);
+            break;
+        }
+        stop = me->renderPeriod(static_cast<float*>(data), frames);
+        pa_stream_write(stream, data, std::size_t(frames) * kFrameBytes, nullptr, 0,
+                        PA_SEEK_RELATIVE);
+        bytes -= std::size_t(frames) * kFrameBytes;
+    }
+    if (++me->m_writesSinceLatency >= 64) {
+        me->m_writesSinceLatency = 0;
+        pa_usec_t usec = 0;
+        int negative = 0;
+        if (pa_stream_get_latency(stream, &usec, &negative) == 0)
+            me->m_latencyMs = negative ? 0.0 : double(usec) / 1000.0;
+    }
+    if (stop && me->stopForSilence()) {
+        // Silence for a while: the stream is let go, so the server has nothing to run for us
+        // (a corked stream would still hold the sink at its low latency). Not from inside the
+        // stream's own callback: right after it.
+        pa_mainloop_api_once(
+            pa_threaded_mainloop_get_api(me->m_loop),
+            [](pa_mainloop_api*, void* self) {
+                auto* me = static_cast<PulseOutput*>(self);
+                if (!me->running()) me->dropStream();
+            },
+            me);
+    }
+}
+
+void PulseOutput::wake()
+{
+    if (!wantsWake() || !m_loop) return;
+    pa_threaded_mainloop_lock(m_loop);
+    // A new stream: the server asks for its whole queue as soon as it is ready, and the queue
+    // starts with the sound just started.
+    if (m_open && !m_stream && !startStream()) {
+        m_lost = true;
+        notify();
+    }
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
+} // namespace ozv::audio

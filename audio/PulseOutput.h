@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Ozvenka developers
+#pragma once
+// The stream to a PulseAudio server through its own client library: the server asks for data
+// on the mainloop's thread (raised to real-time), one period at a time is mixed, and the queue
+// of the chosen latency stays at the server. While the show is silent the stream is let go, so
+// neither side works for it; a start makes a new one, whose queue begins with the new sound. The
+// sinks are the devices, followed through the server's events.
+
+#include "OutputBackend.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <pulse/pulseaudio.h>
+
+namespace ozv::audio {
+
+class PulseOutput final : public OutputBackend
+{
+public:
+    explicit PulseOutput(RenderClient& client);
+    ~PulseOutput() override;
+
+    /// The name of the PulseAudio server that answers now ("pulseaudio", or "PulseAudio (on
+    /// PipeWire 0.3.65)"); none when no server answers. Any thread; takes a few ms.
+    static std::optional<std::string> probeServerName();
+
+    std::string serverName() const override { return "PulseAudio"; }
+    bool open(const std::string& device, OutputTiming timing) override;
+    void close() override;
+    bool lost() const override { return m_lost.load(); }
+    void wake() override;
+    bool retime(OutputTiming timing) override;
+    std::vector<std::string> devices() const override;
+    double latencyMs() const override { return m_latencyMs.load(); }
+    bool raisesOwnThread() const override { return false; }
+
+private:
+    struct Sink
+    {
+        std::string name, description;
+    };
+    bool connect();
+    void disconnect();
+    bool startStream();
+    void dropStream();
+    void listSinks();
+    static pa_buffer_attr bufferAttr(OutputTiming timing);
+    static void contextState(pa_context* context, void* self);
+    static void streamState(pa_stream* stream, void* self);
+    static void streamWrite(pa_stream* stream, std::size_t bytes, void* self);
+    static void subscribed(pa_context* context, pa_subscription_event_type_t type, std::uint32_t,
+                           void* self);
+
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr; // these three: the mainloop's lock
+    OutputTiming m_timing;
+    std::string m_sinkName;
+    bool m_open = false; // opened and not closed: a stream exists while anything sounds
+    bool m_listing = false, m_listAgain = false;
+    int m_writesSinceLatency = 0;
+    std::string m_serverName;
+    std::vector<Sink> m_collecting;
+    mutable std::mutex m_sinksLock;
+    std::vector<Sink> m_sinks;
+    std::atomic<bool> m_contextLost{false}, m_lost{false};
+    std::atomic<double> m_latencyMs{0};
+};
+
+} // namespace ozv::audio

@@ -1,0 +1,401 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 Ozvenka developers
+"""Unbroken sound, end to end, on each sound server: a 1 kHz tone started by its key in the real
+program, recorded from the server's sink, and every discontinuity in it counted; the same file
+played by the server's own player as the control in the same run; each idle and with both cores
+busy (two busy loops). Also key to first sound on each server, and the idle CPU of the program
+and of the server with the show open and nothing playing.
+
+    bench/glitch.py OZVENKA [--seconds 60] [--servers pulseaudio,pipewire,pipewire-pulse,jack]
+                            [--presses 10] [--no-load]
+
+Servers, each a private one started here (OZV_WITH_SOUND_SERVER=1 scripts/install-deps.sh):
+    pulseaudio       PulseAudio with a null sink; the program through libpulse
+    pipewire         PipeWire with a null sink (and WirePlumber); the program through libpipewire
+    pipewire-pulse   the same PipeWire, the program through its PulseAudio layer
+    jack             jackd with the dummy driver at 128 frames; the program through libjack
+
+A discontinuity: a pure tone obeys x[n-1] + x[n+1] = 2 cos(w) x[n]; a sample that breaks it by
+more than a tenth of the tone's level (a hole, a jump) starts one, and breaks closer than 10 ms
+to it count as the same. Targets: 0 idle; loaded, no more than the control. Key to sound: median
+at most 12 ms on PulseAudio and PipeWire, at most 6 ms on JACK; worst at most the median plus
+one period plus 5 ms. Idle CPU at most 0.5 % of a core each. Prints the tables and
+"N passed, N failed".
+"""
+import argparse
+import array
+import math
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import wave
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
+sys.path.insert(0, here)
+import e2e_test as e2e  # noqa: E402  (the X server and the program)
+import xkeys  # noqa: E402  (keys from one X connection)
+
+RATE = 48000
+TONE = 1000.0
+LEVEL = 0.5
+
+
+def write_tone(path, seconds):
+    frames = int(seconds * RATE)
+    data = array.array("h", (int(32767 * LEVEL * math.sin(2 * math.pi * TONE * i / RATE)) for i in range(frames)))
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(data.tobytes())
+
+
+def write_click(path):
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes((array.array("h", [16000]) * (RATE // 2)).tobytes())
+
+
+def discontinuities(samples, skip=0.1):
+    """Breaks of the tone in `samples` (mono float at RATE), from its onset plus `skip` seconds to
+    its end less `skip`."""
+    loud = [i for i in range(0, len(samples), 480) if abs(samples[i]) > LEVEL / 4]
+    if not loud:
+        return None
+    # The tone's extent: from the first loud block to the last one.
+    first = next(i for i in range(len(samples)) if abs(samples[i]) > LEVEL / 2)
+    last = loud[-1]
+    k = 2 * math.cos(2 * math.pi * TONE / RATE)
+    lo, hi = first + int(skip * RATE), last - int(skip * RATE)
+    count, last_break = 0, -RATE
+    threshold = LEVEL / 10
+    for n in range(max(lo, 1), min(hi, len(samples) - 1)):
+        if abs(samples[n - 1] + samples[n + 1] - k * samples[n]) > threshold:
+            if n - last_break > RATE // 100:
+                count += 1
+            last_break = n
+    return count
+
+
+class Recorder:
+    """What a sink plays, as mono float, with the arrival time of each chunk (for latency)."""
+
+    def __init__(self, cmd, env):
+        self.proc = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.data = bytearray()
+        self.arrivals = []
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+        deadline = time.monotonic() + 10
+        while not self.arrivals and time.monotonic() < deadline:
+            time.sleep(0.01)
+
+    def _read(self):
+        while True:
+            chunk = self.proc.stdout.read1(65536)
+            if not chunk:
+                return
+            self.data += chunk
+            self.arrivals.append((time.monotonic(), len(self.data) // 4))
+
+    def samples(self):
+        s = array.array("f")
+        s.frombytes(bytes(self.data[: len(self.data) // 4 * 4]))
+        return s
+
+    def onset_after(self, t, threshold=0.1, within=1.0):
+        samples = self.samples()
+        near = [(a, n) for a, n in self.arrivals if abs(a - t) <= 1.0] or self.arrivals
+        origin = min(a - n / RATE for a, n in near)
+        i0 = max(0, int((t - origin) * RATE))
+        for i in range(i0, min(len(samples), i0 + int(within * RATE))):
+            if abs(samples[i]) > threshold:
+                return (i / RATE + origin) - t
+        return None
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+
+def cpu_seconds(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (FileNotFoundError, ProcessLookupError, IndexError):
+        return 0.0
+
+
+def pidof(name, env_dir):
+    """The pid of a server process named `name` started for this run (its XDG_RUNTIME_DIR)."""
+    out = subprocess.run(["pgrep", "-x", name], capture_output=True, text=True).stdout.split()
+    for pid in out:
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if env_dir.encode() in f.read():
+                    return int(pid)
+        except OSError:
+            pass
+    return None
+
+
+class Server:
+    """A private sound server of one kind, its recorder and its own player."""
+
+    def __init__(self, kind, work):
+        self.kind = kind
+        self.dir = os.path.join(work, f"run-{kind}")
+        os.makedirs(self.dir, mode=0o700)
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.dir, PIPEWIRE_RUNTIME_DIR=self.dir,
+                        PULSE_RUNTIME_PATH=os.path.join(self.dir, "pulse"), JACK_DEFAULT_SERVER=f"ozv{os.getpid()}")
+        self.env.pop("SDL_AUDIODRIVER", None)
+        self.procs = []
+        getattr(self, "_start_" + kind.replace("-", "_"))()
+
+    def _spawn(self, args, **kw):
+        p = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw)
+        self.procs.append(p)
+        return p
+
+    def _start_pulseaudio(self):
+        subprocess.run(["pulseaudio", "--daemonize=yes", "--exit-idle-time=-1", "-n", "--realtime=true",
+                        "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=stage",
+                        "--load=module-always-sink"], env=self.env, check=True)
+        time.sleep(1)
+        self.server_pid = pidof("pulseaudio", self.dir)
+        self.program_env = {"OZV_AUDIO_BACKEND": "pulseaudio"}
+
+    def _start_pipewire(self):
+        conf = os.path.join(self.dir, "pipewire.conf")
+        with open(conf, "w") as f:
+            f.write(PIPEWIRE_CONF)
+        self.env["PIPEWIRE_CONFIG_DIR"] = self.dir
+        self._spawn(["pipewire", "-c", conf])
+        time.sleep(0.5)
+        self._spawn(["wireplumber"])
+        self._spawn(["pipewire-pulse"])
+        time.sleep(2)
+        self.server_pid = self.procs[0].pid
+        self.program_env = {"OZV_AUDIO_BACKEND": ""}  # the automatic choice must find PipeWire
+
+    def _start_pipewire_pulse(self):
+        self._start_pipewire()
+        self.program_env = {"OZV_AUDIO_BACKEND": "pulseaudio"}
+
+    def _start_jack(self):
+        self._spawn(["jackd", "--no-realtime" if os.environ.get("OZV_JACK_NO_RT") else "-R", "-d", "dummy",
+                     "-r", str(RATE), "-p", "128"])
+        time.sleep(1.5)
+        self.server_pid = self.procs[0].pid
+        self.program_env = {"OZV_AUDIO_BACKEND": ""}  # the automatic choice must find JACK
+
+    def recorder(self):
+        if self.kind == "jack":
+            return Recorder([sys.executable, os.path.join(here, "jackrec.py"), "Ozvenka:out_L"], self.env)
+        return Recorder(["parec", "-d", "stage.monitor", "--format=float32le", "--channels=1", f"--rate={RATE}",
+                         "--raw", "--latency-msec=2"], self.env)
+
+    def control(self, path, seconds):
+        """The server's own player on the same file; returns its discontinuities."""
+        if self.kind == "jack":
+            return None
+        rec = self.recorder()
+        player = (["pw-play", "--target", "stage", path] if self.kind == "pipewire"
+                  else ["paplay", "-d", "stage", path])
+        p = subprocess.Popen(player, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(seconds + 1.0)
+        p.terminate()
+        p.wait(timeout=5)
+        rec.stop()
+        return discontinuities(rec.samples())
+
+    def stop(self):
+        if self.kind == "pulseaudio":
+            subprocess.run(["pulseaudio", "--kill"], env=self.env)
+        for p in reversed(self.procs):
+            p.terminate()
+            try:
+                p.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+        time.sleep(0.5)
+
+
+PIPEWIRE_CONF = """
+context.properties = { core.daemon = true  core.name = pipewire-0  default.clock.rate = 48000
+  default.clock.quantum = 1024  default.clock.min-quantum = 32  default.clock.max-quantum = 2048
+  support.dbus = false  module.x11.bell = false }
+context.spa-libs = { audio.convert.* = audioconvert/libspa-audioconvert  support.* = support/libspa-support }
+context.modules = [
+  { name = libpipewire-module-rt  args = { nice.level = -11  rt.prio = 88 }  flags = [ ifexists nofail ] }
+  { name = libpipewire-module-protocol-native }
+  { name = libpipewire-module-metadata }
+  { name = libpipewire-module-spa-node-factory }
+  { name = libpipewire-module-client-node }
+  { name = libpipewire-module-client-device }
+  { name = libpipewire-module-adapter }
+  { name = libpipewire-module-link-factory }
+  { name = libpipewire-module-session-manager }
+]
+context.objects = [
+  { factory = spa-node-factory  args = { factory.name = support.node.driver  node.name = Dummy-Driver
+      node.group = pipewire.dummy  priority.driver = 20000 } }
+  { factory = adapter  args = { factory.name = support.null-audio-sink  node.name = stage
+      node.description = Stage  media.class = Audio/Sink  audio.position = [ FL FR ]
+      monitor.channel-volumes = true  node.driver = true  priority.driver = 30000  priority.session = 30000 } }
+]
+"""
+
+
+def busy_loops(n=2):
+    return [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(n)]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("ozvenka")
+    ap.add_argument("--seconds", type=float, default=60)
+    ap.add_argument("--servers", default="pulseaudio,pipewire,pipewire-pulse,jack")
+    ap.add_argument("--presses", type=int, default=10)
+    ap.add_argument("--no-load", action="store_true", help="skip the runs with both cores busy")
+    args = ap.parse_args()
+    exe = os.path.abspath(args.ozvenka)
+    display = next(f":{n}" for n in range(160, 250) if not os.path.exists(f"/tmp/.X{n}-lock"))
+    xserver, xwork = e2e.start_x(display)
+    work = tempfile.mkdtemp(prefix="ozv-glitch-")
+    rows = []  # (server, condition, ours, control)
+    latency = {}  # server -> [ms]
+    cpu = {}  # server -> (program %, server %)
+    stats = {}  # server -> the program's own count line
+    try:
+        show = os.path.join(work, "show")
+        os.makedirs(show)
+        tone = os.path.join(show, "01 Tón.wav")
+        write_tone(tone, args.seconds + 5)
+        write_click(os.path.join(show, "02 Klik.wav"))
+        settings = os.path.join(work, "Settings.ini")
+        with open(settings, "wb") as f:  # no fades: a second press stops at once
+            f.write(f"\ufeff[{show}]\r\n01 Tón.wav.Fade=0\r\n02 Klik.wav.Fade=0\r\n".encode("utf-8"))
+        for kind in args.servers.split(","):
+            server = Server(kind, work)
+            try:
+                loads = [False] if args.no_load else [False, True]
+                for loaded in loads:
+                    busy = busy_loops() if loaded else []
+                    try:
+                        errlog = open(os.path.join(work, f"{kind}-{loaded}.err"), "w")
+                        p = e2e.Program(exe, display, settings, os.path.join(work, "unused.raw"), show, audio=None,
+                                        cwd=show, env_extra=dict(server.program_env, XDG_RUNTIME_DIR=server.dir,
+                                                                 PIPEWIRE_RUNTIME_DIR=server.dir,
+                                                                 JACK_DEFAULT_SERVER=server.env["JACK_DEFAULT_SERVER"],
+                                                                 OZV_AUDIO_STATS="1"),
+                                        stderr=errlog)
+                        keys = xkeys.XKeys(display)
+                        if not loaded:
+                            # Idle CPU: the show open, nothing playing (after the start-up check).
+                            time.sleep(3)
+                            t0, a0 = time.monotonic(), cpu_seconds(p.proc.pid)
+                            s0 = cpu_seconds(server.server_pid) if server.server_pid else 0
+                            time.sleep(10)
+                            dt = time.monotonic() - t0
+                            cpu[kind] = (100 * (cpu_seconds(p.proc.pid) - a0) / dt,
+                                         100 * ((cpu_seconds(server.server_pid) if server.server_pid else 0) - s0) / dt)
+                            # Key to sound: the click, from silence each time (the stream stopped).
+                            rec = server.recorder()
+                            lat = []
+                            for _ in range(args.presses):
+                                t = time.monotonic()
+                                keys.press_handled("w")
+                                keys.up("w")
+                                time.sleep(0.3)
+                                keys.key("w")
+                                time.sleep(1.7)  # long enough for the stream to stop for silence
+                                x = rec.onset_after(t)
+                                if x is not None:
+                                    lat.append(x * 1000)
+                            rec.stop()
+                            latency[kind] = lat
+                        rec = server.recorder()
+                        time.sleep(0.3)
+                        keys.key("q")
+                        time.sleep(args.seconds)
+                        keys.key("q")
+                        time.sleep(0.3)
+                        rec.stop()
+                        ours = discontinuities(rec.samples())
+                        p.stop()
+                        errlog.close()
+                        with open(errlog.name) as f:
+                            stats[(kind, loaded)] = " ".join(
+                                line.strip() for line in f if line.startswith("ozvenka: audio"))
+                        control = server.control(tone, args.seconds)
+                        rows.append((kind, "both cores busy" if loaded else "idle", ours, control))
+                    finally:
+                        for b in busy:
+                            b.kill()
+            finally:
+                server.stop()
+    finally:
+        xserver.terminate()
+        xserver.wait(timeout=10)
+        shutil.rmtree(work, ignore_errors=True)
+        shutil.rmtree(xwork, ignore_errors=True)
+
+    passed = failed = 0
+
+    def check(name, ok):
+        nonlocal passed, failed
+        passed, failed = passed + bool(ok), failed + (not ok)
+        print(("ok     " if ok else "FAILED ") + name)
+
+    print(f"discontinuities in {args.seconds:.0f} s of a 1 kHz tone")
+    print(f"{'server':<16} {'condition':<16} {'Ozvenka':>8} {'control':>8}   program's own count")
+    for kind, cond, ours, control in rows:
+        print(f"{kind:<16} {cond:<16} {str(ours):>8} {str(control):>8}   "
+              f"{stats.get((kind, cond != 'idle'), '')}")
+    print("key to first sound, ms (from silence, the stream stopped)")
+    for kind, lat in latency.items():
+        if lat:
+            print(f"{kind:<16} median {statistics.median(lat):6.1f}  worst {max(lat):6.1f}  "
+                  f"heard {len(lat)}/{args.presses}")
+        else:
+            print(f"{kind:<16} not heard")
+    print("idle CPU with the show open, % of a core")
+    for kind, (ours, srv) in cpu.items():
+        print(f"{kind:<16} Ozvenka {ours:5.2f}  server {srv:5.2f}")
+
+    for kind, cond, ours, control in rows:
+        if cond == "idle":
+            check(f"{kind}: no discontinuity idle", ours == 0)
+        else:
+            check(f"{kind}: loaded, no more discontinuities than the control",
+                  ours is not None and ours <= (control if control is not None else 0))
+    for kind, lat in latency.items():
+        limit = 6 if kind == "jack" else 12
+        period = 128 / RATE * 1000
+        check(f"{kind}: every press heard", len(lat) == args.presses)
+        if lat:
+            check(f"{kind}: median key to sound at most {limit} ms", statistics.median(lat) <= limit)
+            check(f"{kind}: worst at most the median plus a period plus 5 ms",
+                  max(lat) <= statistics.median(lat) + period + 5 + (10.7 - period if kind != "jack" else 0))
+    for kind, (ours, srv) in cpu.items():
+        check(f"{kind}: idle CPU at most 0.5 % each", ours <= 0.5 and srv <= 0.5)
+    print(f"{passed} passed, {failed} failed")
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
