@@ -18,6 +18,8 @@ using namespace std::chrono_literals;
 AudioEngine::AudioEngine(Mode mode, const std::string& backend, std::optional<LatencyLevel> latency)
     : m_mode(mode), m_policy(latency)
 {
+    if (const char* env = std::getenv("OZV_AUDIO_LATENCY"); env && !latency)
+        m_policy = LatencyPolicy(latencyFromStored(env));
     if (m_mode == Mode::Device) {
         m_backendName = backend;
         if (m_backendName.empty())
@@ -53,9 +55,12 @@ AudioEngine::~AudioEngine()
         m_output.reset();
     }
     if (const char* stats = std::getenv("OZV_AUDIO_STATS"); stats && *stats)
-        std::fprintf(stderr, "ozvenka: audio: %llu underruns, %llu late frames\n",
-                     static_cast<unsigned long long>(underruns()),
-                     static_cast<unsigned long long>(lateFrames()));
+        std::fprintf(
+            stderr, "ozvenka: audio: %llu underruns, %llu late frames, %s latency %d x %d frames\n",
+            static_cast<unsigned long long>(underruns()),
+            static_cast<unsigned long long>(lateFrames()),
+            std::string(storedLatency(m_policy.level())).c_str(), m_policy.timing().queuedPeriods,
+            m_policy.timing().periodFrames);
     // No consumer runs now: what was never sent is freed here, the rest by the mixer.
     for (MixerCommand& c : m_unsent)
         delete c.playback;

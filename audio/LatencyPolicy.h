@@ -3,9 +3,13 @@
 #pragma once
 // The operator's latency choice and what it means for the stream: how many frames are mixed
 // at a time and how many such periods wait at the server, so that a late wake-up of the audio
-// thread finds sound still queued instead of a hole. "Automatic" starts at the lowest level and
-// steps up one level whenever the server reports an underrun; it never steps down while the
+// thread finds sound still queued instead of a hole. A start from silence is not held up by
+// the queue (the stream is made anew and its queue begins with the sound); a start while other
+// sounds play waits for what is queued before it. "Automatic" starts at the middle level (the
+// lowest one that held without a break on every server we measured, loaded machines included)
+// and steps up one level whenever the server reports an underrun; it never steps down while the
 // program runs, so a machine that once broke up is not tried at the edge again in the show.
+// "Low" is for a machine the operator has tried.
 
 #include <cstdint>
 #include <optional>
@@ -24,7 +28,9 @@ struct OutputTiming
     bool operator==(const OutputTiming&) const = default;
 };
 
-/// 48 kHz: Low 2 x 128 frames (5.3 ms queued), Medium 2 x 256 (10.7 ms), Safe 4 x 512 (42.7 ms).
+/// 48 kHz: Low 4 x 128 frames (10.7 ms queued), Medium 4 x 256 (21.3 ms), Safe 8 x 512 (85 ms).
+/// Four periods: PulseAudio gives the sink (queue - 2 periods) / 2 of the queue, so the sink
+/// and our thread each get a period of slack.
 constexpr OutputTiming timingOf(LatencyLevel level)
 {
     switch (level) {
@@ -48,7 +54,7 @@ class LatencyPolicy
 public:
     /// `fixed`: the operator's level, kept whatever happens; none: automatic.
     explicit LatencyPolicy(std::optional<LatencyLevel> fixed = std::nullopt)
-        : m_fixed(fixed), m_level(fixed.value_or(LatencyLevel::Low))
+        : m_fixed(fixed), m_level(fixed.value_or(LatencyLevel::Medium))
     {}
 
     bool automatic() const { return !m_fixed; }

@@ -256,7 +256,10 @@ pa_buffer_attr PulseOutput::bufferAttr(OutputTiming timing)
     pa_buffer_attr attr{};
     attr.maxlength = std::uint32_t(-1);
     attr.tlength = std::uint32_t(timing.queuedFrames() * kFrameBytes);
-    attr.prebuf = std::uint32_t(-1);
+    // Playback starts (and starts again after an underrun) as soon as one period is there: the
+    // server's first request can be smaller than the queue, and a stream waiting for a full
+    // queue before it starts would hold the first sound back by hundreds of milliseconds.
+    attr.prebuf = std::uint32_t(timing.periodFrames * kFrameBytes);
     attr.minreq = std::uint32_t(timing.periodFrames * kFrameBytes);
     attr.fragsize = std::uint32_t(-1);
     return attr;

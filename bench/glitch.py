@@ -57,6 +57,17 @@ def write_tone(path, seconds):
         w.writeframes(data.tobytes())
 
 
+def write_bed(path, seconds, level=0.03):
+    """A quiet bed under the clicks: the stream is running, so a start waits for the queue."""
+    frames = int(seconds * RATE)
+    data = array.array("h", (int(32767 * level * math.sin(2 * math.pi * 440 * i / RATE)) for i in range(frames)))
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(data.tobytes())
+
+
 def write_click(path):
     with wave.open(path, "wb") as w:
         w.setnchannels(1)
@@ -90,6 +101,10 @@ class Recorder:
     """What a sink plays, as mono float, with the arrival time of each chunk (for latency)."""
 
     def __init__(self, cmd, env):
+        # Real-time, as the servers' own threads are: a recorder that falls behind under load would
+        # put its own holes into what it records.
+        if shutil.which("chrt") and os.geteuid() == 0:
+            cmd = ["chrt", "-f", "70"] + cmd
         self.proc = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.data = bytearray()
         self.arrivals = []
@@ -115,6 +130,8 @@ class Recorder:
     def onset_after(self, t, threshold=0.1, within=1.0):
         samples = self.samples()
         near = [(a, n) for a, n in self.arrivals if abs(a - t) <= 1.0] or self.arrivals
+        if not near:
+            return None
         origin = min(a - n / RATE for a, n in near)
         i0 = max(0, int((t - origin) * RATE))
         for i in range(i0, min(len(samples), i0 + int(within * RATE))):
@@ -182,12 +199,11 @@ class Server:
         conf = os.path.join(self.dir, "pipewire.conf")
         with open(conf, "w") as f:
             f.write(PIPEWIRE_CONF)
-        self.env["PIPEWIRE_CONFIG_DIR"] = self.dir
         self._spawn(["pipewire", "-c", conf])
         time.sleep(0.5)
-        self._spawn(["wireplumber"])
+        self._spawn(["dbus-run-session", "--", "wireplumber"])  # it needs a session bus
         self._spawn(["pipewire-pulse"])
-        time.sleep(2)
+        time.sleep(3)
         self.server_pid = self.procs[0].pid
         self.program_env = {"OZV_AUDIO_BACKEND": ""}  # the automatic choice must find PipeWire
 
@@ -202,17 +218,28 @@ class Server:
         self.server_pid = self.procs[0].pid
         self.program_env = {"OZV_AUDIO_BACKEND": ""}  # the automatic choice must find JACK
 
-    def recorder(self):
+    def keep_running(self):
+        """PipeWire suspends a sink that nothing plays to, and its monitor then records nothing
+        to time against: a stream of silence keeps it running while we record."""
+        if not self.kind.startswith("pipewire"):
+            return None
+        return subprocess.Popen(["pacat", "-d", "stage", "--format=s16le", "--rate=48000", "--channels=2",
+                                 "--latency-msec=40"], env=self.env, stdin=open("/dev/zero", "rb"),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def recorder(self, latency_ms=2):
+        """Small chunks time the key presses; the long recordings take larger ones, so that the
+        recorder does not drive the sink at its own 2 ms."""
         if self.kind == "jack":
-            return Recorder([sys.executable, os.path.join(here, "jackrec.py"), "Ozvenka:out_L"], self.env)
+            return Recorder(["/usr/bin/python3", os.path.join(here, "jackrec.py"), "Ozvenka:out_L"], self.env)
         return Recorder(["parec", "-d", "stage.monitor", "--format=float32le", "--channels=1", f"--rate={RATE}",
-                         "--raw", "--latency-msec=2"], self.env)
+                         "--raw", f"--latency-msec={latency_ms}"], self.env)
 
     def control(self, path, seconds):
         """The server's own player on the same file; returns its discontinuities."""
         if self.kind == "jack":
             return None
-        rec = self.recorder()
+        rec = self.recorder(latency_ms=50)
         player = (["pw-play", "--target", "stage", path] if self.kind == "pipewire"
                   else ["paplay", "-d", "stage", path])
         p = subprocess.Popen(player, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -242,6 +269,7 @@ context.spa-libs = { audio.convert.* = audioconvert/libspa-audioconvert  support
 context.modules = [
   { name = libpipewire-module-rt  args = { nice.level = -11  rt.prio = 88 }  flags = [ ifexists nofail ] }
   { name = libpipewire-module-protocol-native }
+  { name = libpipewire-module-access  args = { } }
   { name = libpipewire-module-metadata }
   { name = libpipewire-module-spa-node-factory }
   { name = libpipewire-module-client-node }
@@ -277,7 +305,8 @@ def main():
     xserver, xwork = e2e.start_x(display)
     work = tempfile.mkdtemp(prefix="ozv-glitch-")
     rows = []  # (server, condition, ours, control)
-    latency = {}  # server -> [ms]
+    latency = {}  # server -> [ms], from silence
+    latency_playing = {}  # server -> [ms], while another sound plays
     cpu = {}  # server -> (program %, server %)
     stats = {}  # server -> the program's own count line
     try:
@@ -286,9 +315,11 @@ def main():
         tone = os.path.join(show, "01 Tón.wav")
         write_tone(tone, args.seconds + 5)
         write_click(os.path.join(show, "02 Klik.wav"))
+        write_bed(os.path.join(show, "03 Podklad.wav"), 4 * args.presses + 10)
         settings = os.path.join(work, "Settings.ini")
         with open(settings, "wb") as f:  # no fades: a second press stops at once
-            f.write(f"\ufeff[{show}]\r\n01 Tón.wav.Fade=0\r\n02 Klik.wav.Fade=0\r\n".encode("utf-8"))
+            f.write(f"\ufeff[{show}]\r\n01 Tón.wav.Fade=0\r\n02 Klik.wav.Fade=0\r\n03 Podklad.wav.Fade=0\r\n"
+                    .encode("utf-8"))
         for kind in args.servers.split(","):
             server = Server(kind, work)
             try:
@@ -301,7 +332,7 @@ def main():
                                         cwd=show, env_extra=dict(server.program_env, XDG_RUNTIME_DIR=server.dir,
                                                                  PIPEWIRE_RUNTIME_DIR=server.dir,
                                                                  JACK_DEFAULT_SERVER=server.env["JACK_DEFAULT_SERVER"],
-                                                                 OZV_AUDIO_STATS="1"),
+                                                                 OZV_AUDIO_STATS="1", OZV_DEBUG="1"),
                                         stderr=errlog)
                         keys = xkeys.XKeys(display)
                         if not loaded:
@@ -314,21 +345,32 @@ def main():
                             cpu[kind] = (100 * (cpu_seconds(p.proc.pid) - a0) / dt,
                                          100 * ((cpu_seconds(server.server_pid) if server.server_pid else 0) - s0) / dt)
                             # Key to sound: the click, from silence each time (the stream stopped).
+                            keeper = server.keep_running()
+                            time.sleep(0.5)
                             rec = server.recorder()
-                            lat = []
-                            for _ in range(args.presses):
-                                t = time.monotonic()
-                                keys.press_handled("w")
-                                keys.up("w")
-                                time.sleep(0.3)
-                                keys.key("w")
-                                time.sleep(1.7)  # long enough for the stream to stop for silence
-                                x = rec.onset_after(t)
-                                if x is not None:
-                                    lat.append(x * 1000)
+                            lat, lat_playing = [], []
+                            for bed in (False, True):
+                                if bed:
+                                    keys.key("e")  # the quiet bed: the stream runs from now on
+                                    time.sleep(1.0)
+                                for _ in range(args.presses):
+                                    t = time.monotonic()
+                                    keys.press_handled("w")
+                                    keys.up("w")
+                                    time.sleep(0.3)
+                                    keys.key("w")
+                                    time.sleep(1.7)  # long enough for the stream to stop for silence
+                                    x = rec.onset_after(t)
+                                    if x is not None:
+                                        (lat_playing if bed else lat).append(x * 1000)
+                                if bed:
+                                    keys.key("e")
+                            latency_playing[kind] = lat_playing
                             rec.stop()
+                            if keeper:
+                                keeper.kill()
                             latency[kind] = lat
-                        rec = server.recorder()
+                        rec = server.recorder(latency_ms=50)
                         time.sleep(0.3)
                         keys.key("q")
                         time.sleep(args.seconds)
@@ -351,7 +393,7 @@ def main():
     finally:
         xserver.terminate()
         xserver.wait(timeout=10)
-        shutil.rmtree(work, ignore_errors=True)
+        print("work:", work) if os.environ.get("OZV_KEEP") else shutil.rmtree(work, ignore_errors=True)
         shutil.rmtree(xwork, ignore_errors=True)
 
     passed = failed = 0
@@ -366,13 +408,15 @@ def main():
     for kind, cond, ours, control in rows:
         print(f"{kind:<16} {cond:<16} {str(ours):>8} {str(control):>8}   "
               f"{stats.get((kind, cond != 'idle'), '')}")
-    print("key to first sound, ms (from silence, the stream stopped)")
-    for kind, lat in latency.items():
-        if lat:
-            print(f"{kind:<16} median {statistics.median(lat):6.1f}  worst {max(lat):6.1f}  "
-                  f"heard {len(lat)}/{args.presses}")
-        else:
-            print(f"{kind:<16} not heard")
+    for title, table in (("from silence (the stream stopped)", latency),
+                         ("while another sound plays", latency_playing)):
+        print(f"key to first sound, ms, {title}")
+        for kind, lat in table.items():
+            if lat:
+                print(f"{kind:<16} median {statistics.median(lat):6.1f}  worst {max(lat):6.1f}  "
+                      f"heard {len(lat)}/{args.presses}")
+            else:
+                print(f"{kind:<16} not heard")
     print("idle CPU with the show open, % of a core")
     for kind, (ours, srv) in cpu.items():
         print(f"{kind:<16} Ozvenka {ours:5.2f}  server {srv:5.2f}")
@@ -383,14 +427,16 @@ def main():
         else:
             check(f"{kind}: loaded, no more discontinuities than the control",
                   ours is not None and ours <= (control if control is not None else 0))
-    for kind, lat in latency.items():
-        limit = 6 if kind == "jack" else 12
-        period = 128 / RATE * 1000
-        check(f"{kind}: every press heard", len(lat) == args.presses)
-        if lat:
-            check(f"{kind}: median key to sound at most {limit} ms", statistics.median(lat) <= limit)
-            check(f"{kind}: worst at most the median plus a period plus 5 ms",
-                  max(lat) <= statistics.median(lat) + period + 5 + (10.7 - period if kind != "jack" else 0))
+    for title, table in (("from silence", latency), ("while playing", latency_playing)):
+        for kind, lat in table.items():
+            limit = 6 if kind == "jack" else 12
+            check(f"{kind}, {title}: every press heard", len(lat) == args.presses)
+            if lat:
+                # The worst may exceed the median by one period (when the press came) and 5 ms.
+                period = {"jack": 128}.get(kind, 256) / RATE * 1000
+                check(f"{kind}, {title}: median key to sound at most {limit} ms", statistics.median(lat) <= limit)
+                check(f"{kind}, {title}: worst at most the median plus a period plus 5 ms",
+                      max(lat) <= statistics.median(lat) + period + 5)
     for kind, (ours, srv) in cpu.items():
         check(f"{kind}: idle CPU at most 0.5 % each", ours <= 0.5 and srv <= 0.5)
     print(f"{passed} passed, {failed} failed")

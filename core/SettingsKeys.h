@@ -13,6 +13,8 @@ inline const QString Folder = QStringLiteral("Folder"); // base folder, ends in 
 inline const QString Split = QStringLiteral("Split");   // picture panel share, 0..1
 // The sound output's name as the sound library reports it; absent: the system's default.
 inline const QString AudioDevice = QStringLiteral("AudioDevice");
+// The output's latency: "low", "medium" or "safe"; absent (or anything else): automatic.
+inline const QString AudioLatency = QStringLiteral("AudioLatency");
 inline const QString Images = QStringLiteral("Images");
 inline const QString Monitor = QStringLiteral("Monitor");  // picture monitor display index
 inline const QString Effect = QStringLiteral("Effect");    // easing curve 0..10

@@ -6,7 +6,9 @@
 #include "IniStore.h"
 #include "SettingsKeys.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QSignalBlocker>
 
 namespace ozv {
@@ -26,6 +28,7 @@ TOutputSelector::TOutputSelector(audio::AudioEngine& engine, IniStore& settings,
         return names;
     };
     deviceOpen = [this] { return m_engine.deviceOpen(); };
+    status = [this] { return m_engine.outputStatus(); };
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
@@ -42,6 +45,18 @@ TOutputSelector::TOutputSelector(audio::AudioEngine& engine, IniStore& settings,
     m_combo->setMinimumWidth(160);
     row->addWidget(m_combo, 1);
     connect(m_combo, &QComboBox::activated, this, &TOutputSelector::chosen);
+    row->addWidget(new QLabel(QStringLiteral("Latence:"), this));
+    m_latency = new QComboBox(this);
+    m_latency->setObjectName(QStringLiteral("AudioLatency"));
+    m_latency->setFocusPolicy(Qt::NoFocus);
+    m_latency->addItems(latencyNames());
+    m_latency->setToolTip(QStringLiteral(
+        "Jak dlouho čeká zvuk ve frontě zvukového serveru. Automatická začíná na střední a po "
+        "výpadku zvuku přejde o stupeň výš; nízká je pro vyzkoušený počítač."));
+    row->addWidget(m_latency);
+    connect(m_latency, &QComboBox::activated, this, &TOutputSelector::latencyChosen);
+    m_combo->installEventFilter(this);
+    m_latency->installEventFilter(this);
 
     // The banner lies over the board's top edge, where the operator looks when a cue is
     // not heard; it goes by itself and takes no click or key.
@@ -58,6 +73,10 @@ TOutputSelector::TOutputSelector(audio::AudioEngine& engine, IniStore& settings,
 
     m_stored = m_settings.ReadString(keys::Application, keys::AudioDevice, QString());
     m_engine.setOutputDevice(m_stored.toStdString());
+    const std::optional<audio::LatencyLevel> latency = audio::latencyFromStored(
+        m_settings.ReadString(keys::Application, keys::AudioLatency, QString()).toStdString());
+    m_latency->setCurrentIndex(latency ? int(*latency) + 1 : 0);
+    m_engine.setLatency(latency);
     m_poll.setInterval(1000);
     connect(&m_poll, &QTimer::timeout, this, &TOutputSelector::refresh);
     m_poll.start();
@@ -92,7 +111,10 @@ void TOutputSelector::refresh()
 
     const bool open = deviceOpen();
     const QString name = current.isEmpty() ? kDefault : current;
-    m_light->setText(open ? QStringLiteral("● %1").arg(name) : QStringLiteral("● Bez zvuku"));
+    const QString server = open ? describe(status()) : QString();
+    m_light->setText(!open              ? QStringLiteral("● Bez zvuku")
+                     : server.isEmpty() ? QStringLiteral("● %1").arg(name)
+                                        : QStringLiteral("● %1 · %2").arg(name, server));
     // Restyled only when the state turns: this runs every second.
     if (m_light->property("open") != QVariant(open)) {
         m_light->setStyleSheet(open ? QStringLiteral("color: #3DDC5A; font-weight: bold;")
@@ -129,6 +151,45 @@ void TOutputSelector::chosen(int index)
     m_saveSettings();
     m_engine.setOutputDevice(name.toStdString());
     refresh();
+}
+
+const QStringList& TOutputSelector::latencyNames()
+{
+    static const QStringList names{QStringLiteral("Automatická"), QStringLiteral("Nízká"),
+                                   QStringLiteral("Střední"), QStringLiteral("Bezpečná")};
+    return names;
+}
+
+QString TOutputSelector::describe(const audio::AudioEngine::OutputStatus& status)
+{
+    if (status.server.empty()) return {};
+    QString text = QString::fromStdString(status.server);
+    if (status.latencyMs > 0)
+        text += QStringLiteral(" %1 ms").arg(QLocale().toString(status.latencyMs, 'f', 1));
+    if (status.realtime) text += QStringLiteral(" RT");
+    return text;
+}
+
+void TOutputSelector::latencyChosen(int index)
+{
+    const std::optional<audio::LatencyLevel> level =
+        index <= 0 ? std::nullopt : std::optional(audio::LatencyLevel(index - 1));
+    if (level)
+        m_settings.WriteString(keys::Application, keys::AudioLatency,
+                               QString::fromLatin1(audio::storedLatency(*level)));
+    else
+        m_settings.DeleteKey(keys::Application, keys::AudioLatency);
+    m_saveSettings();
+    m_engine.setLatency(level);
+    refresh();
+}
+
+bool TOutputSelector::eventFilter(QObject* watched, QEvent* event)
+{
+    // The wheel never changes the output or the latency: a notch while the pointer rests here
+    // would cut every playing sound.
+    if (event->type() == QEvent::Wheel && (watched == m_combo || watched == m_latency)) return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void TOutputSelector::soundStarted()

@@ -5,8 +5,11 @@
 // device's name while a stream is open, red "Bez zvuku" while none could be opened), the list
 // of the devices the sound library reports plus "Výchozí" (the system's default), following
 // devices as they are plugged in and out, and the choice kept as `AudioDevice` in section
-// `Application`. A sound started while nothing can be heard raises a banner instead of a
-// button that silently pops up again. GUI thread only.
+// `Application`; beside it the latency choice ("Automatická", "Nízká", "Střední", "Bezpečná"),
+// kept as `AudioLatency`. The light also names the sound server and the latency in use. Neither
+// list changes under the mouse wheel: a notch while scrolling the board must not cut the show.
+// A sound started while nothing can be heard raises a banner instead of a button that silently
+// pops up again. GUI thread only.
 
 #include <QComboBox>
 #include <QLabel>
@@ -14,11 +17,10 @@
 #include <QWidget>
 #include <functional>
 
+#include "AudioEngine.h"
+
 namespace ozv {
 class IniStore;
-namespace audio {
-class AudioEngine;
-}
 
 class TOutputSelector : public QWidget
 {
@@ -35,8 +37,15 @@ public:
     /// Where the device names and the state come from (the engine; tests give their own).
     std::function<QStringList()> devices;
     std::function<bool()> deviceOpen;
+    std::function<audio::AudioEngine::OutputStatus()> status;
 
+    /// The latency list's entries, in order (the first: the automatic choice).
+    static const QStringList& latencyNames();
+    /// "PipeWire 5,3 ms" (with "RT" when the audio thread runs real-time, "auto" for the
+    /// automatic choice's level); empty without a server.
+    static QString describe(const audio::AudioEngine::OutputStatus& status);
     QComboBox* combo() const { return m_combo; }
+    QComboBox* latency() const { return m_latency; }
     QLabel* light() const { return m_light; }
     QLabel* banner() const { return m_banner; }
     /// Puts `widget` at the strip's left end (the ready counter).
@@ -48,6 +57,8 @@ public:
 
 private:
     void chosen(int index);
+    void latencyChosen(int index);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void applyStored();
 
     audio::AudioEngine& m_engine;
@@ -56,6 +67,7 @@ private:
     std::function<void(const QString&)> m_reportError;
     QLabel* m_light;
     QComboBox* m_combo;
+    QComboBox* m_latency;
     QLabel* m_banner;
     QTimer m_poll, m_bannerTimer;
     QString m_stored; // the choice as stored (empty: the default)

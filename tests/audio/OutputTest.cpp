@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Ozvenka developers
+// The output side: the latency rules, the mixer's silence, and the PulseAudio back-end against a
+// real (private) PulseAudio server: it feeds the server while sounds play, lets go of its stream
+// after a silence, is back at once on a start, and notices a server that goes away.
+
+#include "LatencyPolicy.h"
+#include "Mixer.h"
+#include "PulseOutput.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace ozv::audio;
+
+TEST(Latency, StoredValuesAndTheirTimings)
+{
+    const struct
+    {
+        const char* stored;
+        std::optional<LatencyLevel> level;
+    } cases[] = {{"low", LatencyLevel::Low},   {"medium", LatencyLevel::Medium},
+                 {"safe", LatencyLevel::Safe}, {"", std::nullopt},
+                 {"Low", std::nullopt},        {"fast", std::nullopt}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(latencyFromStored(c.stored), c.level) << c.stored;
+        if (c.level) EXPECT_EQ(storedLatency(*c.level), c.stored);
+    }
+    // Each level waits longer than the one below it, and every level keeps more than one
+    // period queued (a late wake-up finds sound still there).
+    int previous = 0;
+    for (LatencyLevel l : {LatencyLevel::Low, LatencyLevel::Medium, LatencyLevel::Safe}) {
+        EXPECT_GT(timingOf(l).queuedFrames(), previous);
+        EXPECT_GE(timingOf(l).queuedPeriods, 2);
+        previous = timingOf(l).queuedFrames();
+    }
+}
+
+TEST(Latency, TheAutomaticChoiceStepsUpOnFreshUnderrunsOnly)
+{
+    LatencyPolicy automatic;
+    EXPECT_TRUE(automatic.automatic());
+    EXPECT_EQ(automatic.level(), LatencyLevel::Medium);
+    // A stream opened while the back-end had counted 5 underruns: those are not this stream's.
+    automatic.streamOpened(5);
+    EXPECT_FALSE(automatic.observeUnderruns(5));
+    EXPECT_EQ(automatic.level(), LatencyLevel::Medium);
+    EXPECT_TRUE(automatic.observeUnderruns(7)); // new ones: one step, however many
+    EXPECT_EQ(automatic.level(), LatencyLevel::Safe);
+    EXPECT_FALSE(automatic.observeUnderruns(7));
+    EXPECT_FALSE(automatic.observeUnderruns(9)); // at the top: nowhere to go
+    EXPECT_EQ(automatic.level(), LatencyLevel::Safe);
+    automatic.streamOpened(0); // a new stream never takes the level back down
+    EXPECT_EQ(automatic.level(), LatencyLevel::Safe);
+
+    LatencyPolicy fixed(LatencyLevel::Low);
+    EXPECT_FALSE(fixed.automatic());
+    EXPECT_FALSE(fixed.observeUnderruns(100)); // the operator's choice holds
+    EXPECT_EQ(fixed.level(), LatencyLevel::Low);
+}
+
+TEST(Latency, TheMixerIsIdleOnlyWhenNothingSoundsOrWaits)
+{
+    Mixer mixer;
+    std::vector<float> out(512);
+    mixer.process(out.data(), 256);
+    EXPECT_TRUE(mixer.idle());
+    auto player = std::make_shared<PlayerShared>();
+    auto source = std::make_shared<SoundSource>();
+    source->head.reset(new float[2 * 1000]);
+    std::fill_n(source->head.get(), 2000, 0.25f);
+    source->headIsWhole = true;
+    source->headFrames = 1000;
+    MixerCommand c;
+    c.player = player.get();
+    c.playback = new Playback{player, source, nullptr};
+    c.headFrames = 1000;
+    c.generation = 1;
+    ASSERT_TRUE(mixer.push(c));
+    EXPECT_FALSE(mixer.idle()); // a start waits: the output must not stop now
+    mixer.process(out.data(), 256);
+    EXPECT_FALSE(mixer.idle()); // sounding
+    for (int i = 0; i < 5; ++i)
+        mixer.process(out.data(), 256);
+    EXPECT_TRUE(mixer.idle()); // played to its end
+    while (Playback* p = mixer.takeReturned())
+        delete p;
+}
+
+namespace {
+
+/// A private PulseAudio server with a null sink, for the length of one test.
+class PrivateServer
+{
+public:
+    PrivateServer()
+    {
+        const QString exe = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+        if (exe.isEmpty()) return;
+        m_dir = std::make_unique<ozv::test::TempFolder>();
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->path(QStringLiteral("run")));
+        m_env.insert(QStringLiteral("HOME"), m_dir->path(QString()));
+        QDir().mkpath(m_dir->path(QStringLiteral("run")));
+        QFile::setPermissions(m_dir->path(QStringLiteral("run")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_socket = m_dir->path(QStringLiteral("native"));
+        m_server.setProcessEnvironment(m_env);
+        m_server.setProgram(exe);
+        m_server.setArguments(
+            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+             QStringLiteral("--exit-idle-time=-1"),
+             QStringLiteral("--load=module-native-protocol-unix socket=") + m_socket,
+             QStringLiteral("--load=module-null-sink sink_name=stage")});
+        m_server.start();
+        for (int i = 0; i < 100 && !QFile::exists(m_socket); ++i)
+            QThread::msleep(50);
+        if (!QFile::exists(m_socket)) return;
+        qputenv("PULSE_SERVER", (QStringLiteral("unix:") + m_socket).toUtf8());
+        m_ready = true;
+    }
+    ~PrivateServer()
+    {
+        stop();
+        qunsetenv("PULSE_SERVER");
+    }
+    bool ready() const { return m_ready; }
+    void stop()
+    {
+        if (m_server.state() == QProcess::NotRunning) return;
+        m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+    /// Streams playing into the server now.
+    int streams()
+    {
+        QProcess pactl;
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + m_socket);
+        pactl.setProcessEnvironment(env);
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"),
+                                              QStringLiteral("sink-inputs")});
+        pactl.waitForFinished(5000);
+        // Our playback streams (the monitor's recording is a source output, not listed here).
+        return int(pactl.readAllStandardOutput().count('\n'));
+    }
+
+private:
+    std::unique_ptr<ozv::test::TempFolder> m_dir;
+    QProcessEnvironment m_env;
+    QString m_socket;
+    QProcess m_server;
+    bool m_ready = false;
+};
+
+/// A render client whose sound the test switches on and off.
+struct Switchable final : RenderClient
+{
+    std::atomic<bool> sounding{true};
+    std::atomic<std::int64_t> frames{0};
+    void render(float* out, int n) override
+    {
+        std::fill_n(out, 2 * n, sounding ? 0.25f : 0.0f);
+        frames += n;
+    }
+    bool silent() const override { return !sounding; }
+};
+
+template <class Pred> bool waitFor(Pred pred, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(PulseOutput, FeedsWhileSoundingLetsGoInSilenceAndIsBackOnAStart)
+{
+    PrivateServer server;
+    if (!server.ready())
+        GTEST_SKIP() << "no pulseaudio to start (OZV_WITH_SOUND_SERVER=1 "
+                        "scripts/install-deps.sh installs it)";
+    ASSERT_TRUE(PulseOutput::probeServerName().has_value());
+    Switchable client;
+    PulseOutput out(client);
+    ASSERT_TRUE(out.open(std::string(), timingOf(LatencyLevel::Medium)));
+    EXPECT_FALSE(out.devices().empty()); // the null sink
+    // Sounding: the server is fed continuously, at the mixer's rate. (A null sink that had
+    // nothing to play sleeps out its block of up to 2 s before it asks for more: a server's
+    // quirk, not ours, so the continuity is timed from its second request on.)
+    ASSERT_TRUE(waitFor([&] { return client.frames > 0; }, 2000));
+    const std::int64_t first = client.frames;
+    ASSERT_TRUE(waitFor([&] { return client.frames > first; }, 3000));
+    const std::int64_t before = client.frames;
+    QThread::msleep(500);
+    EXPECT_GT(client.frames - before, kMixRate / 4);
+    EXPECT_TRUE(out.running());
+    EXPECT_EQ(server.streams(), 1);
+    // Silent for a while: the stream goes, and nothing is asked of us any more.
+    client.sounding = false;
+    ASSERT_TRUE(waitFor([&] { return !out.running() && server.streams() == 0; }, 3000));
+    const std::int64_t stopped = client.frames;
+    QThread::msleep(300);
+    EXPECT_EQ(client.frames, stopped);
+    EXPECT_FALSE(out.lost());
+    // A start: the stream is back at once, and fed.
+    client.sounding = true;
+    out.wake();
+    EXPECT_TRUE(out.running());
+    EXPECT_TRUE(waitFor([&] { return client.frames > stopped; }, 200));
+    EXPECT_EQ(server.streams(), 1);
+    // The server goes away: noticed, so the engine can end what played and look for another.
+    server.stop();
+    EXPECT_TRUE(waitFor([&] { return out.lost(); }, 3000));
+    out.close();
+}
+
+TEST(PulseOutput, AChosenDeviceThatIsNotThereDoesNotOpen)
+{
+    PrivateServer server;
+    if (!server.ready()) GTEST_SKIP() << "no pulseaudio to start";
+    Switchable client;
+    PulseOutput out(client);
+    EXPECT_FALSE(out.open("Karta, která není", timingOf(LatencyLevel::Medium)));
+    const std::vector<std::string> devices = out.devices();
+    ASSERT_FALSE(devices.empty());
+    EXPECT_TRUE(out.open(devices.front(), timingOf(LatencyLevel::Medium)));
+    out.close();
+}
