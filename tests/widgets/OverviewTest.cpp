@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <cmath>
 
 using namespace ozv;
@@ -305,6 +306,63 @@ TEST_F(Overview, AStoredDeviceThatIsNotThereFallsBackToTheDefaultAndSaysSo)
     // The stored name stays for a later run with the card plugged in.
     EXPECT_EQ(form->settings().ReadString(S("Application"), S("AudioDevice"), QString()),
               S("Stará karta"));
+}
+
+TEST_F(Overview, TheLatencyChoiceIsKeptAndNoListTurnsUnderTheWheel)
+{
+    show.tone(S("a.wav"), 1);
+    {
+        QFile f(settingsPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Application]\r\nAudioLatency=safe\r\n");
+    }
+    open();
+    TOutputSelector& output = form->output();
+    QStringList items;
+    for (int i = 0; i < output.latency()->count(); ++i)
+        items << output.latency()->itemText(i);
+    EXPECT_EQ(items, (QStringList{S("Automatická"), S("Nízká"), S("Střední"), S("Bezpečná")}));
+    EXPECT_EQ(output.latency()->currentText(), S("Bezpečná")); // as stored
+    emit output.latency()->activated(1);
+    EXPECT_EQ(form->settings().ReadString(S("Application"), S("AudioLatency"), QString()),
+              S("low"));
+    emit output.latency()->activated(0); // automatic: the key goes
+    EXPECT_FALSE(form->settings().ValueExists(S("Application"), S("AudioLatency")));
+
+    // A wheel notch over either list while the board is scrolled changes nothing.
+    output.devices = [] { return QStringList{S("Interní zvuk"), S("USB rozhraní")}; };
+    output.refresh();
+    for (QComboBox* box : {output.combo(), output.latency()}) {
+        const int before = box->currentIndex();
+        for (int delta : {-120, 120}) {
+            QWheelEvent wheel(QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)), QPoint(),
+                              QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QApplication::sendEvent(box, &wheel);
+        }
+        EXPECT_EQ(box->currentIndex(), before) << box->objectName().toStdString();
+    }
+    EXPECT_EQ(engine->outputDevice(), "");
+}
+
+TEST(OutputLight, NamesTheServerItsLatencyAndRealTime)
+{
+    using Status = audio::AudioEngine::OutputStatus;
+    const struct
+    {
+        Status status;
+        const char* text;
+    } cases[] = {
+        {Status{}, ""},
+        {Status{"PipeWire", 5.333, audio::LatencyLevel::Medium, true, false}, "PipeWire 5.3 ms"},
+        {Status{"PulseAudio", 21.3, audio::LatencyLevel::Medium, true, true},
+         "PulseAudio 21.3 ms RT"},
+        {Status{"JACK", 0, audio::LatencyLevel::Low, false, true}, "JACK RT"},
+    };
+    QLocale::setDefault(QLocale::c());
+    for (const auto& c : cases)
+        EXPECT_EQ(TOutputSelector::describe(c.status), QString::fromUtf8(c.text)) << c.text;
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST_F(Overview, TheReadyCounterCountsTheCuesUntilAllAreInstant)
