@@ -10,7 +10,7 @@ and of the server with the show open and nothing playing.
     bench/glitch.py OZVENKA [--seconds 60] [--servers pulseaudio,pipewire,pipewire-pulse,jack]
                             [--presses 10] [--no-load]
 
-Servers, each a private one started here (OZV_WITH_SOUND_SERVER=1 scripts/install-deps.sh):
+Servers, each a private one started here (OZV_WITH_SOUND_SERVER=all scripts/install-deps.sh):
     pulseaudio       PulseAudio with a null sink; the program through libpulse
     pipewire         PipeWire with a null sink (and WirePlumber); the program through libpipewire
     pipewire-pulse   the same PipeWire, the program through its PulseAudio layer
