@@ -141,8 +141,8 @@ private:
     bool m_loaderBusy = false;
     bool m_streamerBusy = false;
     std::uint64_t m_streamerPasses = 0;
-    std::uint64_t m_kickUntil = 0; // someone waits for the streamer's passes up to this one
-    bool m_quit = false;
+    std::uint64_t m_kickUntil = 0;   // someone waits for the streamer's passes up to this one
+    std::atomic<bool> m_quit{false}; // read by the watch under its own lock
 
     // GUI thread: commands that found the mixer's queue full, sent first the next time, so
     // none is lost; and the count of playbacks out with the mixer.

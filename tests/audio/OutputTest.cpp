@@ -31,7 +31,9 @@ TEST(Latency, StoredValuesAndTheirTimings)
                  {"Low", std::nullopt},        {"fast", std::nullopt}};
     for (const auto& c : cases) {
         EXPECT_EQ(latencyFromStored(c.stored), c.level) << c.stored;
-        if (c.level) EXPECT_EQ(storedLatency(*c.level), c.stored);
+        if (c.level) {
+            EXPECT_EQ(storedLatency(*c.level), c.stored);
+        }
     }
     // Each level waits longer than the one below it, and every level keeps more than one
     // period queued (a late wake-up finds sound still there).
