@@ -219,6 +219,13 @@ bool PulseOutput::startStream()
         m_stream,
         [](pa_stream*, void* self) {
             auto* me = static_cast<PulseOutput*>(self);
+            // In a new stream's first half second the sink may still be waking up (a null sink
+            // that had nothing to play sleeps out a block of up to 2 s, then plays the backlog
+            // at once): a deeper queue would not help, so that is not ours to step up for.
+            if (me->m_streamFrames < kMixRate / 2) {
+                ++me->m_startUnderruns;
+                return;
+            }
             me->countUnderrun();
             me->notify();
         },
@@ -231,6 +238,7 @@ bool PulseOutput::startStream()
     if (!m_sinkName.empty()) flags = pa_stream_flags_t(flags | PA_STREAM_DONT_MOVE);
     setRunning(true);
     restartSilenceCount();
+    m_streamFrames = 0;
     if (pa_stream_connect_playback(m_stream, m_sinkName.empty() ? nullptr : m_sinkName.c_str(),
                                    &attr, flags, nullptr, nullptr) < 0) {
         dropStream();
@@ -314,6 +322,7 @@ void PulseOutput::streamWrite(pa_stream* stream, std::size_t bytes, void* self)
             break;
         }
         stop = me->renderPeriod(static_cast<float*>(data), frames);
+        me->m_streamFrames += frames;
         pa_stream_write(stream, data, std::size_t(frames) * kFrameBytes, nullptr, 0,
                         PA_SEEK_RELATIVE);
         bytes -= std::size_t(frames) * kFrameBytes;

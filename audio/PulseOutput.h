@@ -63,6 +63,8 @@ private:
     bool m_open = false; // opened and not closed: a stream exists while anything sounds
     bool m_listing = false, m_listAgain = false;
     int m_writesSinceLatency = 0;
+    std::int64_t m_streamFrames = 0;    // written to the current stream
+    std::uint64_t m_startUnderruns = 0; // in a stream's first half second (not stepped for)
     std::string m_serverName;
     std::vector<Sink> m_collecting;
     mutable std::mutex m_sinksLock;
