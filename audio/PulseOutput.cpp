@@ -239,6 +239,7 @@ bool PulseOutput::startStream()
     setRunning(true);
     restartSilenceCount();
     m_streamFrames = 0;
+    m_corked = false;
     if (pa_stream_connect_playback(m_stream, m_sinkName.empty() ? nullptr : m_sinkName.c_str(),
                                    &attr, flags, nullptr, nullptr) < 0) {
         dropStream();
@@ -309,6 +310,7 @@ void PulseOutput::streamWrite(pa_stream* stream, std::size_t bytes, void* self)
 {
     // The mainloop's thread, with its lock held: the real-time thread of this back-end.
     auto* me = static_cast<PulseOutput*>(self);
+    if (me->m_corked) return; // asked for after the flush: filled on the uncork
     bool stop = false;
     // One period at a time, as many as the server asks for.
     const std::size_t period = std::size_t(me->m_timing.periodFrames) * kFrameBytes;
@@ -335,16 +337,13 @@ void PulseOutput::streamWrite(pa_stream* stream, std::size_t bytes, void* self)
             me->m_latencyMs = negative ? 0.0 : double(usec) / 1000.0;
     }
     if (stop && me->stopForSilence()) {
-        // Silence for a while: the stream is let go, so the server has nothing to run for us
-        // (a corked stream would still hold the sink at its low latency). Not from inside the
-        // stream's own callback: right after it.
-        pa_mainloop_api_once(
-            pa_threaded_mainloop_get_api(me->m_loop),
-            [](pa_mainloop_api*, void* self) {
-                auto* me = static_cast<PulseOutput*>(self);
-                if (!me->running()) me->dropStream();
-            },
-            me);
+        // Silence for a while: the stream is corked and what it had queued (silence) dropped,
+        // so the next sound is the first thing it plays. The stream itself stays: letting it go
+        // saved the server's wake-ups too, but a PulseAudio null sink with no stream at all
+        // sleeps out blocks of up to 2 s and then heard a new stream's first sound that late.
+        me->m_corked = true;
+        unref(pa_stream_cork(stream, 1, nullptr, nullptr));
+        unref(pa_stream_flush(stream, nullptr, nullptr));
     }
 }
 
@@ -352,9 +351,23 @@ void PulseOutput::wake()
 {
     if (!wantsWake() || !m_loop) return;
     pa_threaded_mainloop_lock(m_loop);
-    // A new stream: the server asks for its whole queue as soon as it is ready, and the queue
-    // starts with the sound just started.
-    if (m_open && !m_stream && !startStream()) {
+    if (m_stream && m_corked) {
+        m_corked = false;
+        restartSilenceCount();
+        m_streamFrames = 0;
+        unref(pa_stream_cork(m_stream, 0, nullptr, nullptr));
+        // The server asked for its queue while the stream was corked (right after the flush)
+        // and will not ask again: the mainloop's thread fills it now, from the new sound on.
+        pa_mainloop_api_once(
+            pa_threaded_mainloop_get_api(m_loop),
+            [](pa_mainloop_api*, void* self) {
+                auto* me = static_cast<PulseOutput*>(self);
+                if (!me->m_stream || me->m_corked) return;
+                const std::size_t bytes = pa_stream_writable_size(me->m_stream);
+                if (bytes != std::size_t(-1) && bytes > 0) streamWrite(me->m_stream, bytes, me);
+            },
+            this);
+    } else if (m_open && !m_stream && !startStream()) {
         m_lost = true;
         notify();
     }

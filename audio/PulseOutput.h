@@ -3,8 +3,9 @@
 #pragma once
 // The stream to a PulseAudio server through its own client library: the server asks for data
 // on the mainloop's thread (raised to real-time), one period at a time is mixed, and the queue
-// of the chosen latency stays at the server. While the show is silent the stream is let go, so
-// neither side works for it; a start makes a new one, whose queue begins with the new sound. The
+// of the chosen latency stays at the server. While the show is silent the stream is corked and
+// its queue dropped, so we do no work for it; a start uncorks it and fills the queue from the
+// new sound on. The
 // sinks are the devices, followed through the server's events.
 
 #include "OutputBackend.h"
@@ -60,7 +61,8 @@ private:
     pa_stream* m_stream = nullptr; // these three: the mainloop's lock
     OutputTiming m_timing;
     std::string m_sinkName;
-    bool m_open = false; // opened and not closed: a stream exists while anything sounds
+    bool m_open = false;   // opened and not closed
+    bool m_corked = false; // stopped for silence
     bool m_listing = false, m_listAgain = false;
     int m_writesSinceLatency = 0;
     std::int64_t m_streamFrames = 0;    // written to the current stream

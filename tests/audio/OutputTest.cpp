@@ -209,9 +209,9 @@ TEST(PulseOutput, FeedsWhileSoundingLetsGoInSilenceAndIsBackOnAStart)
     EXPECT_GT(client.frames - before, kMixRate / 4);
     EXPECT_TRUE(out.running());
     EXPECT_EQ(server.streams(), 1);
-    // Silent for a while: the stream goes, and nothing is asked of us any more.
+    // Silent for a while: the stream stops, and nothing is asked of us any more.
     client.sounding = false;
-    ASSERT_TRUE(waitFor([&] { return !out.running() && server.streams() == 0; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return !out.running(); }, 3000));
     const std::int64_t stopped = client.frames;
     QThread::msleep(300);
     EXPECT_EQ(client.frames, stopped);
@@ -221,6 +221,10 @@ TEST(PulseOutput, FeedsWhileSoundingLetsGoInSilenceAndIsBackOnAStart)
     out.wake();
     EXPECT_TRUE(out.running());
     EXPECT_TRUE(waitFor([&] { return client.frames > stopped; }, 200));
+    // ... and keeps being fed (no sleeping sink to wait for).
+    const std::int64_t woken = client.frames;
+    QThread::msleep(300);
+    EXPECT_GT(client.frames - woken, kMixRate / 8);
     EXPECT_EQ(server.streams(), 1);
     // The server goes away: noticed, so the engine can end what played and look for another.
     server.stop();
