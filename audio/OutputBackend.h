@@ -6,7 +6,7 @@
 // writer of the tests, a driver the operator names). Each one asks its render client for one
 // period at a time on the server's real-time thread, keeps the server fed with the queue depth
 // of the chosen latency, stops its stream while the show is silent (so an idle board costs the
-// machine nothing) and resumes it the moment a sound starts.
+// machine next to nothing) and resumes it the moment a sound starts.
 
 #include "LatencyPolicy.h"
 
