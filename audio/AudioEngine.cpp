@@ -15,8 +15,9 @@ namespace ozv::audio {
 
 using namespace std::chrono_literals;
 
-AudioEngine::AudioEngine(Mode mode, const std::string& backend, std::optional<LatencyLevel> latency)
-    : m_mode(mode), m_policy(latency)
+AudioEngine::AudioEngine(Mode mode, const std::string& backend, std::optional<LatencyLevel> latency,
+                         std::int64_t memoryBudget)
+    : m_mode(mode), m_loader(memoryBudget), m_feeder(mode == Mode::Device), m_policy(latency)
 {
     if (const char* env = std::getenv("OZV_AUDIO_LATENCY"); env && !latency)
         m_policy = LatencyPolicy(latencyFromStored(env));
@@ -29,26 +30,19 @@ AudioEngine::AudioEngine(Mode mode, const std::string& backend, std::optional<La
         m_lastAttempt = std::chrono::steady_clock::now();
         openDevice();
     }
-    m_loader = std::thread([this] { loaderLoop(); });
-    m_streamer = std::thread([this] { streamerLoop(); });
     if (m_mode == Mode::Device) m_watch = std::thread([this] { watchLoop(); });
 }
 
 AudioEngine::~AudioEngine()
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_quit = true;
-    }
-    m_wake.notify_all();
-    {
         std::lock_guard lock(m_deviceLock);
+        m_quit = true;
         m_watchPoked = true;
     }
     m_watchWake.notify_all();
     if (m_watch.joinable()) m_watch.join();
-    m_loader.join();
-    m_streamer.join();
+    abandonReads();
     if (m_mode == Mode::Device) {
         std::lock_guard lock(m_outputLock);
         closeDevice();
@@ -257,76 +251,25 @@ void AudioEngine::watchTurn()
 
 std::shared_ptr<SoundSource> AudioEngine::openSource(const QString& path, QString* reason)
 {
-    const std::optional<AudioInfo> info = probeAudioFile(path, reason);
-    if (!info) return nullptr;
+    const std::optional<ProbedFile> probed = probeSoundFile(path, reason);
+    if (!probed) return nullptr;
+    return openSource(path, *probed);
+}
+
+std::shared_ptr<SoundSource> AudioEngine::openSource(const QString& path, const ProbedFile& probed)
+{
     auto source = std::make_shared<SoundSource>();
     source->path = path;
-    source->info = *info;
-    {
-        std::lock_guard lock(m_mutex);
-        m_headJobs.push_back(source);
-    }
-    m_wake.notify_all();
+    source->info = probed.info;
+    source->fileBytes = probed.bytes;
+    m_loader.load(source);
     return source;
 }
 
-void AudioEngine::loaderLoop()
+void AudioEngine::abandonReads()
 {
-    std::vector<float> buffer;
-    std::unique_lock lock(m_mutex);
-    while (true) {
-        m_wake.wait(lock, [this] { return m_quit || !m_headJobs.empty() || !m_countJobs.empty(); });
-        if (m_quit) return;
-        if (m_headJobs.empty()) {
-            std::shared_ptr<SoundSource> source = std::move(m_countJobs.front());
-            m_countJobs.pop_front();
-            m_loaderBusy = true;
-            lock.unlock();
-            if (!source->abandoned.load()) {
-                const std::optional<std::int64_t> frames = countSourceFrames(source->path);
-                source->countedFrames.store(frames ? *frames : source->info.sourceFrames,
-                                            std::memory_order_release);
-            }
-            source.reset();
-            lock.lock();
-            m_loaderBusy = false;
-            m_idleChanged.notify_all();
-            continue;
-        }
-        std::shared_ptr<SoundSource> source = std::move(m_headJobs.front());
-        m_headJobs.pop_front();
-        m_loaderBusy = true;
-        lock.unlock();
-
-        if (!source->abandoned.load()) {
-            Decoder decoder;
-            if (decoder.open(source->path)) {
-                buffer.resize(std::size_t(kHeadFrames * kMixChannels));
-                std::int64_t got = 0;
-                while (got < kHeadFrames) {
-                    const std::int64_t n = decoder.read(buffer.data() + 2 * got, kHeadFrames - got);
-                    if (n == 0) break;
-                    got += n;
-                }
-                if (got > 0) {
-                    float more[kMixChannels];
-                    source->headIsWhole = got < kHeadFrames || decoder.read(more, 1) == 0;
-                    source->head.reset(new float[std::size_t(got * kMixChannels)]);
-                    std::copy(buffer.begin(), buffer.begin() + got * kMixChannels,
-                              source->head.get());
-                    source->headFrames.store(got, std::memory_order_release);
-                }
-            }
-        }
-        source->headDone.store(true, std::memory_order_release);
-
-        lock.lock();
-        if (source->info.lengthIsEstimate && !source->abandoned.load())
-            m_countJobs.push_back(std::move(source));
-        source.reset();
-        m_loaderBusy = false;
-        m_idleChanged.notify_all();
-    }
+    m_loader.shutdown();
+    m_feeder.shutdown();
 }
 
 void AudioEngine::start(const std::shared_ptr<PlayerShared>& player,
@@ -339,15 +282,11 @@ void AudioEngine::start(const std::shared_ptr<PlayerShared>& player,
     if (!(headFrames > 0 && source->headIsWhole)) {
         stream = std::make_shared<StreamBuffer>(source->path, std::max(startFrame, headFrames),
                                                 kStreamFrames);
-        {
-            std::lock_guard lock(m_mutex);
-            m_newStreams.push_back(stream);
-        }
-        m_wake.notify_all();
+        m_feeder.feed(stream, source);
     }
     // The ring of the previous playback is no longer filled; a tail still fading out on it
     // keeps it (through its playback) until the mixer hands it back.
-    if (*streamHolder) (*streamHolder)->cancelled = true;
+    if (*streamHolder) (*streamHolder)->cancel();
     *streamHolder = stream;
     MixerCommand c;
     c.type = MixerCommand::Start;
@@ -409,76 +348,6 @@ void AudioEngine::service()
         m_unsent.pop_front();
 }
 
-void AudioEngine::streamerLoop()
-{
-    // Every ring gets a capped chunk per turn, the emptiest first and a just-started sound
-    // before all, so that many sounds started at once are all fed before their heads run out
-    // instead of one ring being filled whole while the others starve.
-    constexpr std::int64_t kChunkFrames = 4096, kMinWrite = 1024;
-    struct Job
-    {
-        std::shared_ptr<StreamBuffer> buffer;
-        std::unique_ptr<Decoder> decoder;
-        std::int64_t readable = 0; // measured once per turn, for the order
-    };
-    std::vector<Job> jobs;
-    std::vector<float> chunk(std::size_t(kChunkFrames * kMixChannels));
-    std::unique_lock lock(m_mutex);
-    while (!m_quit) {
-        m_streamerBusy = true;
-        bool fed = true;
-        while (fed && !m_quit) {
-            // New rings go first, as they come (also between turns).
-            std::vector<Job> fresh;
-            for (auto& b : m_newStreams)
-                fresh.push_back(Job{std::move(b), nullptr});
-            m_newStreams.clear();
-            jobs.insert(jobs.begin(), std::make_move_iterator(fresh.begin()),
-                        std::make_move_iterator(fresh.end()));
-            lock.unlock();
-
-            std::erase_if(jobs, [](const Job& job) { return job.buffer->cancelled.load(); });
-            orderForFeeding(jobs, [](const Job& job) { return job.buffer->readable(); });
-            fed = false;
-            std::erase_if(jobs, [&](Job& job) {
-                StreamBuffer& buf = *job.buffer;
-                if (!job.decoder) {
-                    job.decoder = std::make_unique<Decoder>();
-                    if (!job.decoder->open(buf.path())) {
-                        buf.markFinished(); // vanished or damaged since opening: ends after the
-                                            // head
-                        return true;
-                    }
-                    job.decoder->skip(buf.firstFrame());
-                }
-                if (buf.writable() < kMinWrite) return false;
-                const std::int64_t n =
-                    job.decoder->read(chunk.data(), std::min(buf.writable(), kChunkFrames));
-                if (n == 0) {
-                    buf.markFinished();
-                    return true;
-                }
-                buf.write(chunk.data(), n);
-                fed = true;
-                return false;
-            });
-            lock.lock();
-        }
-        m_streamerBusy = !m_newStreams.empty();
-        ++m_streamerPasses;
-        m_idleChanged.notify_all();
-        // With rings to feed it looks again soon; with none it sleeps until a sound starts
-        // streaming, so a silent show does not wake it at all.
-        const auto woken = [this] {
-            return m_quit || m_streamerPasses < m_kickUntil || !m_newStreams.empty();
-        };
-        if (jobs.empty())
-            m_wake.wait(lock, woken);
-        else
-            m_wake.wait_for(lock, 5ms, woken);
-    }
-}
-
 void AudioEngine::render(float* out, int frames)
 {
     m_mixer.process(out, frames);
@@ -487,14 +356,12 @@ void AudioEngine::render(float* out, int frames)
 
 bool AudioEngine::waitUntilIdle(int timeoutMs)
 {
-    std::unique_lock lock(m_mutex);
-    const std::uint64_t passes = m_streamerPasses;
-    m_kickUntil = std::max(m_kickUntil, passes + 2);
-    m_wake.notify_all();
-    return m_idleChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        return m_headJobs.empty() && m_countJobs.empty() && !m_loaderBusy && m_newStreams.empty() &&
-               !m_streamerBusy && m_streamerPasses >= passes + 2;
-    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto left = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::max(
+            deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration(0)));
+    };
+    return m_loader.waitUntilIdle(left()) && m_feeder.waitUntilFilled(left());
 }
 
 } // namespace ozv::audio

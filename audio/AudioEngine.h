@@ -2,8 +2,9 @@
 // Copyright (C) 2026 Ozvenka developers
 #pragma once
 // The sound engine: one output stream for the whole program (through the sound server's own
-// client library, see OutputBackend.h), the mixer, a loader thread that decodes the head of
-// every opened file ahead, a streaming thread that keeps every playing voice fed, and a watch
+// client library, see OutputBackend.h), the mixer, the loader that gets every opened file
+// ready (SoundLoader.h), the readers that keep every streaming voice fed (StreamFeeder.h),
+// and a watch
 // thread that opens the output, follows the server's device events, steps the latency up when
 // the server reports underruns (automatic choice), survives the loss of the output device and
 // opens one again as soon as one is there. Without a device the engine can be driven offline
@@ -12,8 +13,10 @@
 #include "LatencyPolicy.h"
 #include "Mixer.h"
 #include "OutputBackend.h"
+#include "SoundLoader.h"
 #include "SoundSource.h"
 #include "StreamBuffer.h"
+#include "StreamFeeder.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -35,8 +38,10 @@ public:
     /// Device mode opens the system's default output through `backend` (a name for
     /// chooseOutputBackend(); empty: OZV_AUDIO_BACKEND from the environment, else automatic)
     /// at `latency` (none: automatic). Offline mode opens nothing: render() drives the mixer.
+    /// `memoryBudget`: bytes of sound files held in memory (negative: SoundLoader's default).
     explicit AudioEngine(Mode mode, const std::string& backend = {},
-                         std::optional<LatencyLevel> latency = std::nullopt);
+                         std::optional<LatencyLevel> latency = std::nullopt,
+                         std::int64_t memoryBudget = -1);
     ~AudioEngine();
     AudioEngine(const AudioEngine&) = delete;
     AudioEngine& operator=(const AudioEngine&) = delete;
@@ -73,6 +78,12 @@ public:
     /// Reads the header of `path` and queues its head for decoding. Null when the file cannot
     /// be played (`reason` says why).
     std::shared_ptr<SoundSource> openSource(const QString& path, QString* reason = nullptr);
+    /// The same for a header read before (any thread may read it: see probeSoundFile).
+    std::shared_ptr<SoundSource> openSource(const QString& path, const ProbedFile& probed);
+    /// Bytes of sound files held in memory (the loader's budget).
+    std::int64_t bytesInMemory() const { return m_loader.bytesHeld(); }
+    /// Ends the background readers now, leaving those in a read that hangs behind (quit).
+    void abandonReads();
     /// Starts (or restarts) playback of `source` for `player` at `startFrame`. The ring it
     /// streams from (none when the head holds the whole sound) is left in `*streamHolder`; a
     /// ring already there is let go.
@@ -105,8 +116,6 @@ public:
     static constexpr std::int64_t kStreamFrames = 32768;
 
 private:
-    void loaderLoop();
-    void streamerLoop();
     void watchLoop();
     bool openDevice();
     void closeDevice();
@@ -131,17 +140,8 @@ private:
     Mixer m_mixer;
     Render m_render{m_mixer};
 
-    std::mutex m_mutex; // guards the job lists below and the idle bookkeeping
-    std::condition_variable m_wake;
-    std::condition_variable m_idleChanged;
-    std::deque<std::shared_ptr<SoundSource>> m_headJobs;
-    // Lengths to count through the file: only once no head waits, so heads stay prompt.
-    std::deque<std::shared_ptr<SoundSource>> m_countJobs;
-    std::vector<std::shared_ptr<StreamBuffer>> m_newStreams;
-    bool m_loaderBusy = false;
-    bool m_streamerBusy = false;
-    std::uint64_t m_streamerPasses = 0;
-    std::uint64_t m_kickUntil = 0;   // someone waits for the streamer's passes up to this one
+    SoundLoader m_loader;
+    StreamFeeder m_feeder;
     std::atomic<bool> m_quit{false}; // read by the watch under its own lock
 
     // GUI thread: commands that found the mixer's queue full, sent first the next time, so
@@ -174,7 +174,7 @@ private:
     std::atomic<bool> m_deviceOpen{false};
     std::atomic<bool> m_simulatedLoss{false};
 
-    std::thread m_loader, m_streamer, m_watch;
+    std::thread m_watch;
 };
 
 } // namespace ozv::audio

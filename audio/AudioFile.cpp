@@ -6,7 +6,10 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <mpg123.h>
 #include <mutex>
 #include <numeric>
@@ -31,16 +34,90 @@ std::int64_t AudioInfo::duration() const
 
 namespace {
 
-// An open sound file: read through a descriptor that we opened (regular files only, never
-// blocking on a FIFO) and close ourselves. libsndfile recognises every format by its content;
-// MPEG audio is then decoded by libmpg123 itself, because libsndfile ends it where the length
-// in its header says, and that length is wrong for a file written without a Xing/Info header
-// (VBR) or for files joined together: they would stop early.
+// Where a decoder's bytes come from: the file through a descriptor that we opened (regular
+// files only, never blocking on a FIFO) and close ourselves, or the file's bytes in memory.
+// Every read of the file is told to the watch, so others can see a read that hangs or fails.
+struct Io
+{
+    int fd = -1;
+    std::shared_ptr<const FileBytes> memory;
+    std::int64_t pos = 0, size = 0;
+    ReadWatch* watch = nullptr;
+    bool failed = false;
+
+    ~Io()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+
+    std::int64_t read(void* dst, std::int64_t bytes)
+    {
+        if (memory) {
+            const std::int64_t n = std::clamp<std::int64_t>(size - pos, 0, bytes);
+            std::memcpy(dst, memory->data() + pos, std::size_t(n));
+            pos += n;
+            return n;
+        }
+        if (watch) watch->blockedSince.store(ReadWatch::now());
+        ssize_t n;
+        do
+            n = ::pread(fd, dst, std::size_t(bytes), off_t(pos));
+        while (n < 0 && errno == EINTR);
+        const int err = errno;
+        if (watch) {
+            watch->blockedSince.store(0);
+            watch->error.store(n < 0 ? err : 0);
+        }
+        if (n < 0) {
+            failed = true;
+            return -1;
+        }
+        pos += n;
+        return n;
+    }
+    std::int64_t seek(std::int64_t offset, int whence)
+    {
+        const std::int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? pos : size;
+        if (base + offset < 0) return -1;
+        pos = base + offset;
+        return pos;
+    }
+
+    // libsndfile's view of it.
+    static sf_count_t sfLength(void* self) { return static_cast<Io*>(self)->size; }
+    static sf_count_t sfSeek(sf_count_t offset, int whence, void* self)
+    {
+        return static_cast<Io*>(self)->seek(offset, whence);
+    }
+    static sf_count_t sfRead(void* dst, sf_count_t bytes, void* self)
+    {
+        // libsndfile takes a short read for the end of the file; the failure is remembered.
+        return std::max<sf_count_t>(0, static_cast<Io*>(self)->read(dst, bytes));
+    }
+    static sf_count_t sfWrite(const void*, sf_count_t, void*) { return 0; }
+    static sf_count_t sfTell(void* self) { return static_cast<Io*>(self)->pos; }
+    // libmpg123's.
+    static ssize_t mpgRead(void* self, void* dst, size_t bytes)
+    {
+        return ssize_t(static_cast<Io*>(self)->read(dst, std::int64_t(bytes)));
+    }
+    static off_t mpgSeek(void* self, off_t offset, int whence)
+    {
+        return off_t(static_cast<Io*>(self)->seek(offset, whence));
+    }
+};
+
+SF_VIRTUAL_IO g_sfIo{Io::sfLength, Io::sfSeek, Io::sfRead, Io::sfWrite, Io::sfTell};
+
+// An open sound file. libsndfile recognises every format by its content; MPEG audio is then
+// decoded by libmpg123 itself, because libsndfile ends it where the length in its header
+// says, and that length is wrong for a file written without a Xing/Info header (VBR) or for
+// files joined together: they would stop early.
 struct OpenFile
 {
     SNDFILE* sf = nullptr;
     mpg123_handle* mpeg = nullptr;
-    int fd = -1;
+    std::unique_ptr<Io> io; // where sf and mpeg read from: outlives both
     void close()
     {
         if (sf) sf_close(sf);
@@ -48,10 +125,9 @@ struct OpenFile
             mpg123_close(mpeg);
             mpg123_delete(mpeg);
         }
-        if (fd >= 0) ::close(fd);
         sf = nullptr;
         mpeg = nullptr;
-        fd = -1;
+        io.reset();
     }
 };
 
@@ -60,8 +136,8 @@ bool isMpeg(const SF_INFO& info)
     return (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
 }
 
-// libmpg123 on the file's descriptor, decoding to float at the file's own rate.
-mpg123_handle* openMpeg(int fd, int* rate, int* channels)
+// libmpg123 on our reader, decoding to float at the file's own rate.
+mpg123_handle* openMpeg(Io* io, int* rate, int* channels)
 {
     static std::once_flag once;
     std::call_once(once, [] { mpg123_init(); });
@@ -76,7 +152,9 @@ mpg123_handle* openMpeg(int fd, int* rate, int* channels)
         mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
     long r = 0;
     int encoding = 0;
-    if (::lseek(fd, 0, SEEK_SET) != 0 || mpg123_open_fd(h, fd) != MPG123_OK ||
+    io->pos = 0;
+    if (mpg123_replace_reader_handle(h, Io::mpgRead, Io::mpgSeek, nullptr) != MPG123_OK ||
+        mpg123_open_handle(h, io) != MPG123_OK ||
         mpg123_getformat(h, &r, channels, &encoding) != MPG123_OK ||
         encoding != MPG123_ENC_FLOAT_32) {
         mpg123_delete(h);
@@ -86,17 +164,40 @@ mpg123_handle* openMpeg(int fd, int* rate, int* channels)
     return h;
 }
 
-// Opens `path`; with `decode`, MPEG audio is handed to libmpg123 (the header alone does not
-// need it).
-OpenFile openFile(const QString& path, SF_INFO* info, QString* reason, bool decode)
+// Opens `path` (or decodes `memory`, its bytes); with `decode`, MPEG audio is handed to
+// libmpg123 (the header alone does not need it).
+OpenFile openFile(const QString& path, SF_INFO* info, QString* reason, bool decode,
+                  std::shared_ptr<const FileBytes> memory = {}, ReadWatch* watch = nullptr,
+                  std::int64_t* fileBytes = nullptr)
 {
     *info = SF_INFO{};
     OpenFile f;
-    f.fd = openRegularFile(path, reason);
-    if (f.fd < 0) return f;
-    f.sf = sf_open_fd(f.fd, SFM_READ, info, SF_FALSE);
+    f.io = std::make_unique<Io>();
+    f.io->watch = memory ? nullptr : watch;
+    if (memory) {
+        f.io->size = std::int64_t(memory->size());
+        f.io->memory = std::move(memory);
+    } else {
+        if (watch) watch->blockedSince.store(ReadWatch::now());
+        qint64 size = 0;
+        f.io->fd = openRegularFile(path, reason, -1, &size);
+        const int err = errno;
+        if (watch) {
+            watch->blockedSince.store(0);
+            watch->error.store(f.io->fd < 0 ? (err ? err : EIO) : 0);
+        }
+        if (f.io->fd < 0) {
+            f.io.reset();
+            return f;
+        }
+        f.io->size = size;
+    }
+    if (fileBytes) *fileBytes = f.io->size;
+    f.sf = sf_open_virtual(&g_sfIo, SFM_READ, info, f.io.get());
     if (!f.sf) {
-        if (reason) *reason = QString::fromLocal8Bit(sf_strerror(nullptr));
+        if (reason)
+            *reason =
+                f.io->failed ? systemReason(EIO) : QString::fromLocal8Bit(sf_strerror(nullptr));
         f.close();
         return f;
     }
@@ -108,7 +209,7 @@ OpenFile openFile(const QString& path, SF_INFO* info, QString* reason, bool deco
     if (decode && isMpeg(*info)) {
         sf_close(f.sf);
         f.sf = nullptr;
-        f.mpeg = openMpeg(f.fd, &info->samplerate, &info->channels);
+        f.mpeg = openMpeg(f.io.get(), &info->samplerate, &info->channels);
         if (!f.mpeg) {
             if (reason) *reason = QStringLiteral("poškozený soubor MPEG");
             f.close();
@@ -129,19 +230,65 @@ AudioInfo toInfo(const SF_INFO& sfi)
 
 } // namespace
 
-std::optional<AudioInfo> probeAudioFile(const QString& path, QString* reason)
+std::int64_t ReadWatch::now()
 {
-    SF_INFO sfi;
-    OpenFile f = openFile(path, &sfi, reason, false);
-    if (!f.sf) return std::nullopt;
-    f.close();
-    return toInfo(sfi);
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-std::optional<std::int64_t> countSourceFrames(const QString& path)
+std::shared_ptr<const FileBytes> readWholeFile(const QString& path, std::int64_t maxBytes,
+                                               ReadWatch* watch, QString* reason)
+{
+    Io io;
+    io.watch = watch;
+    if (watch) watch->blockedSince.store(ReadWatch::now());
+    qint64 size = 0;
+    io.fd = openRegularFile(path, reason, maxBytes, &size);
+    const int err = errno;
+    if (watch) {
+        watch->blockedSince.store(0);
+        if (io.fd < 0) watch->error.store(err ? err : EIO);
+    }
+    if (io.fd < 0) return nullptr;
+    auto bytes = std::make_shared<FileBytes>(std::size_t(size));
+    std::int64_t got = 0;
+    while (got < size) {
+        const std::int64_t n =
+            io.read(bytes->data() + got, std::min<std::int64_t>(size - got, 1 << 20));
+        if (n < 0) {
+            if (reason && watch) *reason = systemReason(watch->error.load());
+            return nullptr;
+        }
+        if (n == 0) break; // shorter than it was: what is there is the file
+        got += n;
+    }
+    bytes->resize(std::size_t(got));
+    return bytes;
+}
+
+std::optional<ProbedFile> probeSoundFile(const QString& path, QString* reason)
 {
     SF_INFO sfi;
-    OpenFile f = openFile(path, &sfi, nullptr, true);
+    std::int64_t bytes = 0;
+    OpenFile f = openFile(path, &sfi, reason, false, {}, nullptr, &bytes);
+    if (!f.sf) return std::nullopt;
+    f.close();
+    return ProbedFile{toInfo(sfi), bytes};
+}
+
+std::optional<AudioInfo> probeAudioFile(const QString& path, QString* reason)
+{
+    const std::optional<ProbedFile> probed = probeSoundFile(path, reason);
+    if (!probed) return std::nullopt;
+    return probed->info;
+}
+
+std::optional<std::int64_t> countSourceFrames(const QString& path,
+                                              std::shared_ptr<const FileBytes> bytes)
+{
+    SF_INFO sfi;
+    OpenFile f = openFile(path, &sfi, nullptr, true, std::move(bytes));
     std::optional<std::int64_t> frames;
     // Only MPEG needs counting: other formats state their length exactly.
     if (f.mpeg && mpg123_scan(f.mpeg) == MPG123_OK) {
@@ -225,11 +372,11 @@ struct Decoder::Impl
 Decoder::Decoder() : d(std::make_unique<Impl>()) {}
 Decoder::~Decoder() = default;
 
-bool Decoder::open(const QString& path)
+bool Decoder::open(const QString& path, std::shared_ptr<const FileBytes> bytes, ReadWatch* watch)
 {
     d = std::make_unique<Impl>();
     SF_INFO sfi;
-    d->file = openFile(path, &sfi, nullptr, true);
+    d->file = openFile(path, &sfi, nullptr, true, std::move(bytes), watch);
     if (!d->file.sf && !d->file.mpeg) return false;
     m_info = toInfo(sfi);
     d->channels = sfi.channels;
@@ -241,6 +388,11 @@ bool Decoder::open(const QString& path)
         d->stereo.resize(std::size_t(Impl::kChunk * 2));
     }
     return true;
+}
+
+bool Decoder::failed() const
+{
+    return d->file.io && d->file.io->failed;
 }
 
 std::int64_t Decoder::read(float* out, std::int64_t frames)

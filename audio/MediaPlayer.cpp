@@ -4,6 +4,8 @@
 
 #include "AudioEngine.h"
 #include "AudioFile.h"
+#include "FileAccess.h"
+#include "StreamBuffer.h"
 
 #include <algorithm>
 
@@ -20,7 +22,7 @@ TMediaPlayer::~TMediaPlayer()
     // What the mixer still plays stays alive through its playback until it is handed back.
     if (m_playing) m_engine.stop(m_shared.get());
     if (m_source) m_source->abandoned = true;
-    if (m_stream) m_stream->cancelled = true;
+    if (m_stream) m_stream->cancel();
 }
 
 void TMediaPlayer::setFileName(const QString& path)
@@ -57,7 +59,7 @@ void TMediaPlayer::Stop()
     // A stopped sound holds no file, decoder or ring: a new start streams afresh, and its
     // decoded head keeps that start instant.
     if (m_stream) {
-        m_stream->cancelled = true;
+        m_stream->cancel();
         m_stream.reset();
     }
 }
@@ -71,7 +73,20 @@ void TMediaPlayer::FadeOut(int ms)
 
 bool TMediaPlayer::ready() const
 {
-    return m_source && m_source->headDone.load(std::memory_order_acquire);
+    return m_source && m_source->headDone.load(std::memory_order_acquire) &&
+           (m_source->headIsWhole || m_source->loadDone.load(std::memory_order_acquire));
+}
+
+QString TMediaPlayer::trouble() const
+{
+    if (!m_stream || State() != TMediaState::Playing) return {};
+    constexpr std::int64_t kHangNs = 1'000'000'000;
+    const std::int64_t since = m_stream->watch.blockedSince.load();
+    if (since != 0 && ReadWatch::now() - since >= kHangNs)
+        return QStringLiteral("Soubor neodpovídá");
+    if (const int error = m_stream->watch.error.load())
+        return QStringLiteral("Chyba čtení: %1").arg(systemReason(error));
+    return {};
 }
 
 TMediaPlayer::TMediaState TMediaPlayer::State() const

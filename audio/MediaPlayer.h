@@ -49,8 +49,13 @@ public:
     void setCurrentTime(qint64 time);
     qint64 Duration() const;
     TMediaState State() const;
-    /// The head of the sound is decoded (or could not be): a start now is instant.
+    /// The head of the sound is decoded (or could not be) and the file is in memory (or will
+    /// stream from disk): a start now is instant, and a file gone now silences nothing.
     bool ready() const;
+    /// What keeps the playing sound from being heard: empty while all is well, else
+    /// "Soubor neodpovídá" (a read of its file has hung for a second) or "Chyba čtení: ..."
+    /// (the file fails). The sound then waits in silence and goes on when the file answers.
+    QString trouble() const;
     float Volume() const { return m_volume; }
     void setVolume(float volume);
 

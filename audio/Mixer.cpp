@@ -147,6 +147,9 @@ void Mixer::renderVoice(Voice& v, float* out, int frames)
             }
             // The stream is late: hold the position and stay silent this round, counted.
             m_lateFrames.fetch_add(std::uint64_t(frames - done), std::memory_order_relaxed);
+            if (v.player)
+                v.player->lateFrames.fetch_add(std::uint64_t(frames - done),
+                                               std::memory_order_relaxed);
             return;
         }
         float* o = out + 2 * done;

@@ -29,6 +29,8 @@ struct PlayerShared
     std::atomic<std::int64_t> position{0};
     /// Generation of the last playback that reached its end (or was ended by device loss).
     std::atomic<std::uint32_t> endedGeneration{0};
+    /// Frames of this player's sound held back because its stream was late (silence instead).
+    std::atomic<std::uint64_t> lateFrames{0};
 };
 
 /// Everything one playback needs while the mixer plays it: the player it reports to, the sound

@@ -34,7 +34,21 @@ struct SoundSource
     /// be wrong (info.lengthIsEstimate); -1 until the loader has counted it.
     std::atomic<std::int64_t> countedFrames{-1};
 
+    /// The file's size as its header was read.
+    std::int64_t fileBytes = 0;
+    /// The loader's reads of the file (head, content, length) report here.
+    ReadWatch watch;
+    /// The whole file in memory, when it fitted the budget: set once, before loadDone.
+    std::shared_ptr<const FileBytes> bytes;
+    /// The loader has read the file into memory, or found that it will stream from disk.
+    std::atomic<bool> loadDone{false};
+
     std::int64_t headReady() const { return headFrames.load(std::memory_order_acquire); }
+    /// The file's bytes, once in memory (any thread); null while it plays from disk.
+    std::shared_ptr<const FileBytes> memory() const
+    {
+        return loadDone.load(std::memory_order_acquire) ? bytes : nullptr;
+    }
 };
 
 } // namespace ozv::audio

@@ -2,13 +2,20 @@
 // Copyright (C) 2026 Ozvenka developers
 #pragma once
 // The ring of decoded frames that the streaming thread keeps filled for one playing voice.
-// Producer: the streaming thread. Consumer: the mixer. No locks, no allocation after creation.
+// Producer: the ring's reader (StreamFeeder). Consumer: the mixer, which takes no lock and
+// allocates nothing. The reader sleeps on the ring's own lock while it is full enough; the
+// owner wakes it to cancel it, and tests to fill it at once.
+
+#include "AudioFile.h"
 
 #include <QString>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace ozv::audio {
 
@@ -21,6 +28,7 @@ public:
     {}
 
     const QString& path() const { return m_path; }
+    std::int64_t capacity() const { return m_capacity; }
     /// The frame of the file (at the mixer's rate) that the ring starts with.
     std::int64_t firstFrame() const { return m_firstFrame; }
 
@@ -63,8 +71,35 @@ public:
     /// True once the producer has written the last frame of the file.
     bool finished() const { return m_finished.load(std::memory_order_acquire); }
 
+    /// Frames written since the ring began (the reader resumes the file from here).
+    std::int64_t written() const { return m_written.load(std::memory_order_relaxed); }
+
     /// Set by the owner when no voice needs the ring any more; the producer then stops.
     std::atomic<bool> cancelled{false};
+    void cancel()
+    {
+        cancelled = true;
+        poke();
+    }
+    /// Wakes the reader now (it fills the ring and sleeps again).
+    void poke()
+    {
+        {
+            std::lock_guard lock(m_sleepLock);
+            m_poked = true;
+        }
+        m_sleep.notify_all();
+    }
+    /// The reader: sleeps up to `time`, or until cancelled or poked.
+    void sleep(std::chrono::microseconds time)
+    {
+        std::unique_lock lock(m_sleepLock);
+        m_sleep.wait_for(lock, time, [this] { return m_poked || cancelled.load(); });
+        m_poked = false;
+    }
+
+    /// How the reader's calls into the file go: one that hangs or fails is seen here.
+    ReadWatch watch;
 
 private:
     const QString m_path;
@@ -74,6 +109,9 @@ private:
     alignas(64) std::atomic<std::int64_t> m_written{0};
     alignas(64) std::atomic<std::int64_t> m_read{0};
     std::atomic<bool> m_finished{false};
+    std::mutex m_sleepLock;
+    std::condition_variable m_sleep;
+    bool m_poked = false;
 };
 
 } // namespace ozv::audio

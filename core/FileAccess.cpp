@@ -56,7 +56,8 @@ int utf8SequenceAt(const unsigned char* s, qsizetype n, qsizetype i, char32_t* c
     return len;
 }
 
-// The system's reason, in Czech where the operator is likely to meet it.
+} // namespace
+
 QString systemReason(int err)
 {
     switch (err) {
@@ -78,8 +79,6 @@ QString systemReason(int err)
         return QString::fromLocal8Bit(std::strerror(err));
     }
 }
-
-} // namespace
 
 QString decodeFileName(QByteArrayView bytes)
 {

@@ -26,6 +26,9 @@ QString readableName(const QString& name);
 /// Whether `name` carries bytes that are not UTF-8.
 bool hasForeignBytes(const QString& name);
 
+/// The system's reason for errno `err`, in Czech where known (for messages to the operator).
+QString systemReason(int err);
+
 enum class FileKind { Missing, Regular, Directory, Other };
 /// What stands at `path` (links followed).
 FileKind fileKind(const QString& path);

@@ -81,7 +81,7 @@ TEST(BadAudio, DamagedFilesPlayWhatTheyHoldAndEnd)
     }
 }
 
-TEST(BadAudio, AFileDeletedAfterOpeningPlaysItsHeadAndEnds)
+TEST(BadAudio, AFileGoneAfterLoadingPlaysWholeFromMemory)
 {
     TempFolder dir;
     const QString path = dir.tone(QStringLiteral("gone.wav"), 3.0, 48000);
@@ -89,10 +89,45 @@ TEST(BadAudio, AFileDeletedAfterOpeningPlaysItsHeadAndEnds)
     TMediaPlayer player(engine);
     player.setFileName(path);
     engine.waitUntilIdle();
-    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_TRUE(player.ready());
+    EXPECT_GE(engine.bytesInMemory(), 3 * 48000 * 2);
+    ASSERT_TRUE(QFile::remove(path)); // a stick pulled, a share gone
     const int frames = playToEnd(engine, player, 5 * kMixRate);
-    EXPECT_LE(frames, int(kHeadFrames) + 2 * AudioEngine::kPeriodFrames);
+    EXPECT_GE(frames, 3 * kMixRate - AudioEngine::kPeriodFrames);
     EXPECT_EQ(player.State(), State::Stopped);
+    EXPECT_EQ(engine.lateFrames(), 0u);
+}
+
+TEST(BadAudio, AStreamedFileThatFailsWaitsSaysWhyAndGoesOnWhenBack)
+{
+    TempFolder dir;
+    const QString path = dir.prepare(QStringLiteral("gone.wav"));
+    ASSERT_TRUE(ozv::fixtures::writeConstant(path, kMixRate, 3.0, 0.25f));
+    const QString kept = dir.prepare(QStringLiteral("kept.wav"));
+    ASSERT_TRUE(QFile::copy(path, kept));
+    AudioEngine engine(AudioEngine::Mode::Offline, {}, std::nullopt, 0); // streams from disk
+    TMediaPlayer player(engine);
+    player.setFileName(path);
+    engine.waitUntilIdle();
+    ASSERT_TRUE(QFile::remove(path));
+    player.Play();
+    std::vector<float> buf(2 * AudioEngine::kPeriodFrames);
+    int rendered = 0;
+    for (; rendered < kMixRate; rendered += AudioEngine::kPeriodFrames) {
+        engine.waitUntilIdle();
+        engine.render(buf.data(), AudioEngine::kPeriodFrames);
+    }
+    // Never as if it had ended: it holds its place in silence and says why.
+    EXPECT_EQ(player.State(), State::Playing);
+    EXPECT_EQ(player.trouble(), QStringLiteral("Chyba čtení: %1").arg(ozv::systemReason(ENOENT)));
+    const qint64 heldAt = player.CurrentTime();
+    EXPECT_NEAR(heldAt / double(kMediaTimeUnitsPerSecond), double(kHeadFrames) / kMixRate, 0.02);
+    // The file comes back: the sound goes on from where it stopped, to its end.
+    ASSERT_TRUE(QFile::rename(kept, path));
+    const int more = playToEnd(engine, player, 10 * kMixRate);
+    EXPECT_EQ(player.State(), State::Stopped);
+    EXPECT_TRUE(player.trouble().isEmpty());
+    EXPECT_GE(more, 3 * kMixRate - int(kHeadFrames) - AudioEngine::kPeriodFrames);
 }
 
 TEST(BadAudio, PressedBeforeItsHeadIsDecodedStillPlays)
@@ -157,7 +192,7 @@ TEST(BadAudio, AFileThatBlocksHoldsUpNoOtherSound)
     ASSERT_TRUE(ozv::fixtures::writeConstant(steady, kMixRate, 3.0, 0.25f));
     const QString swapped = dir.prepare(QStringLiteral("swapped.wav"));
     ASSERT_TRUE(ozv::fixtures::writeConstant(swapped, kMixRate, 3.0, 0.125f));
-    AudioEngine engine(AudioEngine::Mode::Offline);
+    AudioEngine engine(AudioEngine::Mode::Offline, {}, std::nullopt, 0); // both stream
     TMediaPlayer a(engine), b(engine);
     a.setFileName(steady);
     b.setFileName(swapped);
@@ -175,10 +210,12 @@ TEST(BadAudio, AFileThatBlocksHoldsUpNoOtherSound)
         engine.render(out.data() + 2 * done, n);
         done += std::size_t(n);
     }
-    // The swapped file plays its decoded head and ends; the other sound streams on whole.
+    // The swapped file plays its decoded head and waits, saying why; the other sound streams
+    // on whole.
     for (std::size_t f = std::size_t(kHeadFrames) + 1000; f < out.size() / 2; ++f)
         ASSERT_NEAR(out[2 * f], 0.25f, 1e-6) << "frame " << f;
-    EXPECT_EQ(b.State(), State::Stopped);
+    EXPECT_EQ(b.State(), State::Playing);
+    EXPECT_TRUE(b.trouble().startsWith(QStringLiteral("Chyba čtení: ")));
     EXPECT_EQ(a.State(), State::Playing);
 }
 

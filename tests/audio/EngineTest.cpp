@@ -25,7 +25,10 @@ constexpr int kTick = kMixRate / 5; // 200 ms
 
 struct Offline
 {
-    AudioEngine engine{AudioEngine::Mode::Offline};
+    explicit Offline(std::int64_t memoryBudget = -1)
+        : engine(AudioEngine::Mode::Offline, {}, std::nullopt, memoryBudget)
+    {}
+    AudioEngine engine;
     /// Renders `frames` frames in device periods, letting the background threads keep up.
     std::vector<float> render(int frames)
     {
@@ -398,7 +401,7 @@ int openFilesBelow(const QString& folder)
 TEST(Engine, AStoppedSoundHoldsNoFileAndStartsAgainAtOnce)
 {
     TempFolder dir;
-    Offline o;
+    Offline o(0); // nothing in memory: every sound streams from its file
     std::vector<std::unique_ptr<TMediaPlayer>> players;
     for (int i = 0; i < 8; ++i) {
         players.push_back(std::make_unique<TMediaPlayer>(o.engine));

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Ozvenka developers
+#include "StreamFeeder.h"
+
+#include <thread>
+
+namespace ozv::audio {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kRetry = 1s;
+
+bool hanging(const ReadWatch& watch)
+{
+    const std::int64_t since = watch.blockedSince.load();
+    return since != 0 && ReadWatch::now() - since > 200'000'000;
+}
+
+// The reader of one ring, until its sound is fed to the end or its voice no longer needs it.
+void feedRing(StreamBuffer& ring, SoundSource& source, bool realTime)
+{
+    std::vector<float> chunk(std::size_t(StreamFeeder::kChunkFrames * kMixChannels));
+    Decoder decoder;
+    bool open = false;
+    while (!ring.cancelled.load()) {
+        if (!open) {
+            // From memory when the loader has read the file, else from the disk; after a
+            // failure the file is opened again and decoding resumes where the ring ends.
+            if (!decoder.open(source.path, source.memory(), &ring.watch)) {
+                if (ring.watch.error.load() == 0) ring.watch.error.store(EIO);
+                ring.sleep(kRetry);
+                continue;
+            }
+            const std::int64_t from = ring.firstFrame() + ring.written();
+            if (decoder.skip(from) < from && decoder.failed()) {
+                ring.sleep(kRetry);
+                continue;
+            }
+            open = true;
+        }
+        const std::int64_t room = ring.writable();
+        if (room < StreamFeeder::kMinWrite) {
+            // Full enough: sleep until half the ring has been played.
+            const std::int64_t spare = ring.readable() - ring.capacity() / 2;
+            const auto time = realTime
+                                  ? std::chrono::microseconds(std::max<std::int64_t>(spare, 480) *
+                                                              1'000'000 / kMixRate)
+                                  : std::chrono::microseconds(2000);
+            ring.sleep(time);
+            continue;
+        }
+        const std::int64_t n =
+            decoder.read(chunk.data(), std::min(room, StreamFeeder::kChunkFrames));
+        if (n > 0) {
+            ring.write(chunk.data(), n);
+            continue;
+        }
+        if (decoder.failed()) {
+            open = false;
+            ring.sleep(kRetry);
+            continue;
+        }
+        ring.markFinished();
+        return;
+    }
+}
+
+} // namespace
+
+StreamFeeder::StreamFeeder(bool realTime)
+    : m_realTime(realTime),
+      // A reader for every ring that plays: they never wait for one another.
+      m_pool(BlockingPool::Options{
+          .parallel = 64, .stuckAfter = std::chrono::hours(24), .maxThreads = 64, .warm = 2})
+{}
+
+StreamFeeder::~StreamFeeder()
+{
+    shutdown();
+}
+
+void StreamFeeder::shutdown()
+{
+    {
+        std::lock_guard guard(m_lock);
+        for (const auto& weak : m_rings)
+            if (auto ring = weak.lock()) ring->cancel();
+    }
+    m_pool.shutdown(std::chrono::milliseconds(200));
+}
+
+void StreamFeeder::feed(std::shared_ptr<StreamBuffer> ring, std::shared_ptr<SoundSource> source)
+{
+    {
+        std::lock_guard guard(m_lock);
+        std::erase_if(m_rings, [](const std::weak_ptr<StreamBuffer>& w) {
+            auto r = w.lock();
+            return !r || r->cancelled.load() || r->finished();
+        });
+        m_rings.push_back(ring);
+    }
+    m_pool.submit([ring = std::move(ring), source = std::move(source), realTime = m_realTime] {
+        feedRing(*ring, *source, realTime);
+    });
+}
+
+bool StreamFeeder::waitUntilFilled(std::chrono::milliseconds timeout)
+{
+    std::vector<std::shared_ptr<StreamBuffer>> rings;
+    {
+        std::lock_guard guard(m_lock);
+        for (const auto& weak : m_rings)
+            if (auto ring = weak.lock()) rings.push_back(std::move(ring));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (const auto& ring : rings) {
+        ring->poke();
+        while (!(ring->cancelled.load() || ring->finished() || ring->writable() < kMinWrite ||
+                 ring->watch.error.load() != 0 || hanging(ring->watch))) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(200us);
+        }
+    }
+    return true;
+}
+
+} // namespace ozv::audio
