@@ -100,6 +100,8 @@ public:
 
     /// How the reader's calls into the file go: one that hangs or fails is seen here.
     ReadWatch watch;
+    /// The reader has returned and closed the file.
+    std::atomic<bool> readerGone{false};
 
 private:
     const QString m_path;

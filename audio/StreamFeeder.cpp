@@ -97,12 +97,13 @@ void StreamFeeder::feed(std::shared_ptr<StreamBuffer> ring, std::shared_ptr<Soun
         std::lock_guard guard(m_lock);
         std::erase_if(m_rings, [](const std::weak_ptr<StreamBuffer>& w) {
             auto r = w.lock();
-            return !r || r->cancelled.load() || r->finished();
+            return !r || r->readerGone.load();
         });
         m_rings.push_back(ring);
     }
     m_pool.submit([ring = std::move(ring), source = std::move(source), realTime = m_realTime] {
         feedRing(*ring, *source, realTime);
+        ring->readerGone = true;
     });
 }
 
@@ -117,8 +118,14 @@ bool StreamFeeder::waitUntilFilled(std::chrono::milliseconds timeout)
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (const auto& ring : rings) {
         ring->poke();
-        while (!(ring->cancelled.load() || ring->finished() || ring->writable() < kMinWrite ||
-                 ring->watch.error.load() != 0 || hanging(ring->watch))) {
+        // A ring that is cancelled or fed to the end is settled once its reader has closed
+        // the file; one that plays, once it is full or its file fails or does not answer.
+        const auto settled = [&ring] {
+            if (ring->readerGone.load() || hanging(ring->watch)) return true;
+            if (ring->cancelled.load() || ring->finished()) return false;
+            return ring->writable() < kMinWrite || ring->watch.error.load() != 0;
+        };
+        while (!settled()) {
             if (std::chrono::steady_clock::now() >= deadline) return false;
             std::this_thread::sleep_for(200us);
         }

@@ -416,6 +416,7 @@ TEST(Engine, AStoppedSoundHoldsNoFileAndStartsAgainAtOnce)
     for (auto& p : players)
         p->Stop();
     o.render(kTick);
+    ASSERT_TRUE(o.engine.waitUntilIdle());
     EXPECT_EQ(openFilesBelow(dir.path()), 0);
     EXPECT_EQ(o.engine.playbacksHeld(), 0);
     players[0]->setCurrentTime(0);
