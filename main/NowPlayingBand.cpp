@@ -49,6 +49,7 @@ void TNowPlayingBand::refresh()
         e.remaining = clockText(remainingSeconds(durationMs, elapsedMs));
         e.fading = button->fading();
         e.ending = isEnding(durationMs, elapsedMs);
+        e.trouble = player->trouble();
         m_entries.push_back(std::move(e));
     }
     update();
@@ -139,6 +140,16 @@ void TNowPlayingBand::paintEvent(QPaintEvent*)
         p.drawText(captionRect, Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetrics(bold).elidedText(e.caption, Qt::ElideMiddle, captionRect.width()));
         p.setFont(small);
+        if (!e.trouble.isEmpty()) { // in place of the times, which stand still meanwhile
+            const QRect line(inner.left(), inner.bottom() - 22, inner.width(), 22);
+            p.setPen(Qt::NoPen);
+            p.setBrush(kEndingFill);
+            p.drawRoundedRect(line, 3, 3);
+            p.setPen(Qt::white);
+            p.drawText(line.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                       QFontMetrics(small).elidedText(e.trouble, Qt::ElideRight, line.width() - 8));
+            continue;
+        }
         p.drawText(QRect(inner.left(), inner.bottom() - 20, inner.width() - 80, 20),
                    Qt::AlignBottom | Qt::AlignLeft, e.elapsed);
         p.setFont(large);

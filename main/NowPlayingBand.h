@@ -33,6 +33,7 @@ public:
         QString elapsed, remaining; // "mm:ss"
         bool fading = false;
         bool ending = false; // in its last seconds
+        QString trouble;     // why it is not heard (its file fails or does not answer)
     };
     const std::vector<Entry>& entries() const { return m_entries; }
     /// Where entry `i` is drawn (for clicks, and tests).

@@ -142,6 +142,7 @@ void TSoundBoard::PlaybackTimer()
             }
             button->ProgressBar()->setValue(
                 int(position * button->ProgressBar()->maximum() / duration));
+            button->setTrouble(player->trouble());
             ++i;
             continue;
         }
@@ -159,6 +160,7 @@ void TSoundBoard::release(int i)
     TMediaPlayer* player = FPlaying.at(i);
     TSoundButton* button = buttonOf(player);
     button->ProgressBar()->hide();
+    button->setTrouble({});
     player->Stop();
     player->setCurrentTime(0);
     button->setChecked(false); // releasing from the program runs no click handler

@@ -107,6 +107,34 @@ void TSoundButton::updateFace()
     update();
 }
 
+void TSoundButton::setTrouble(const QString& text)
+{
+    if (text.isEmpty()) {
+        if (m_trouble) m_trouble->hide();
+        return;
+    }
+    if (!m_trouble) {
+        m_trouble = new QLabel(this);
+        m_trouble->setObjectName(QStringLiteral("Trouble"));
+        m_trouble->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_trouble->setAlignment(Qt::AlignCenter);
+        m_trouble->setStyleSheet(
+            QStringLiteral("background: #B3261E; color: white; font-weight: bold;"));
+        m_trouble->setGeometry(0, kHeight - 26, kWidth, 20);
+    }
+    if (m_trouble->text() != text) {
+        m_trouble->setText(text);
+        m_trouble->setToolTip(text);
+    }
+    m_trouble->show();
+    m_trouble->raise();
+}
+
+QString TSoundButton::trouble() const
+{
+    return m_trouble && !m_trouble->isHidden() ? m_trouble->text() : QString();
+}
+
 void TSoundButton::setHotKey(QChar key, QChar typed)
 {
     auto* badge = new TBadge(TBadge::Shape::Circle, QSize(28, 28), QString(key));

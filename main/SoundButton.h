@@ -52,6 +52,10 @@ public:
 
     /// Playing: pressed. Fading: released while its sound still plays.
     bool fading() const;
+    /// What keeps its sound from being heard ("Soubor neodpovídá", "Chyba čtení: ..."),
+    /// shown across the button's foot; empty hides it.
+    void setTrouble(const QString& text);
+    QString trouble() const;
     std::optional<Face> face() const override;
     /// Repaints the face and gives the "Fade" box the caption's colour (on toggling and when
     /// the sound ends).
@@ -70,6 +74,7 @@ private:
     audio::TMediaPlayer* m_player;
     QProgressBar* m_progress;
     QLabel* m_typed = nullptr;
+    QLabel* m_trouble = nullptr;
     int m_sliderThickness;
 };
 
