@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "AudioEngine.h"
 #include "AudioFile.h"
+#include "BlockingPool.h"
 #include "CueSheet.h"
 #include "Displays.h"
 #include "FileAccess.h"
@@ -136,5 +137,13 @@ int main(int argc, char** argv)
     form.reset(); // writes the settings
     if (finalWriteFailed && rc == 0) rc = 1;
     g_finalExitCode = rc;
+    // A read that hangs in a file that does not answer (a share gone, a stick half pulled)
+    // cannot be cancelled; its thread is left behind, and the process ends without waiting
+    // for it (the kernel ends the read with the process).
+    engine.abandonReads();
+    if (ozv::BlockingPool::leftBehind() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
     return rc;
 }

@@ -7,19 +7,28 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QThreadPool>
 #include <cmath>
 
 namespace ozv {
 
 TThumbnailLoader::TThumbnailLoader(std::atomic<int>& counter, QObject* parent)
-    : QObject(parent), FThreads(counter),
-      m_pool(std::max(2, QThread::idealThreadCount()), WorkerPool::Priority::Background)
-{}
+    : QObject(parent), FThreads(counter), m_results(std::make_shared<Results>()),
+      m_pool(BlockingPool::Options{.parallel = std::max(2, QThread::idealThreadCount()),
+                                   .stuckAfter = std::chrono::seconds(3),
+                                   .maxThreads = 16,
+                                   .background = true})
+{
+    // Qt splits a large scale across its own pool; started from a background thread its
+    // helpers would inherit the idle policy, and the GUI thread's paints wait on them.
+    QThreadPool::globalInstance()->setThreadPriority(QThread::NormalPriority);
+    m_results->owner = this;
+}
 
 TThumbnailLoader::~TThumbnailLoader()
 {
-    m_pool.clear();
-    m_pool.waitForDone();
+    m_results->owner = nullptr;
+    m_pool.shutdown(std::chrono::milliseconds(500));
 }
 
 void TThumbnailLoader::load(TPictureButton* button)
@@ -29,28 +38,35 @@ void TThumbnailLoader::load(TPictureButton* button)
     const QSize fit(int(std::ceil(double(button->Image()->width()))),
                     int(std::ceil(double(button->Image()->height()))));
     // The worker only carries the guarded pointer back; it is looked at on the GUI thread alone.
-    m_pool.submit(
-        [this, target = QPointer<TPictureButton>(button), path = button->TagString, fit]() mutable {
-            Finished done{std::move(target), QImage()};
-            try {
-                done.thumbnail = decodeThumbnail(path, fit);
-            } catch (...) {
-                // out of memory while decoding: the picture counts as undecodable
-            }
-            {
-                std::lock_guard lock(m_finishedLock);
-                m_finished.push_back(std::move(done));
-            }
-            QMetaObject::invokeMethod(this, "applyFinished", Qt::QueuedConnection);
-        });
+    m_pool.submit([results = m_results, target = QPointer<TPictureButton>(button),
+                   path = button->TagString, fit]() mutable {
+        Finished done{std::move(target), QImage()};
+        try {
+            done.thumbnail = decodeThumbnail(path, fit);
+        } catch (...) {
+            // out of memory while decoding: the picture counts as undecodable
+        }
+        {
+            std::lock_guard lock(results->lock);
+            results->finished.push_back(std::move(done));
+        }
+        // Delivered on the GUI thread, to the loader if it is still there.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [results] {
+                    if (results->owner) results->owner->applyFinished();
+                },
+                Qt::QueuedConnection);
+    });
 }
 
 void TThumbnailLoader::applyFinished()
 {
     std::vector<Finished> finished;
     {
-        std::lock_guard lock(m_finishedLock);
-        finished.swap(m_finished);
+        std::lock_guard lock(m_results->lock);
+        finished.swap(m_results->finished);
     }
     for (Finished& f : finished) {
         if (f.button) {
@@ -73,8 +89,8 @@ void TThumbnailLoader::cancelPending()
 
 void TThumbnailLoader::waitForDone()
 {
-    m_pool.waitForDone();
-    QCoreApplication::sendPostedEvents(this);
+    m_pool.waitForDone(std::chrono::seconds(30));
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance());
 }
 
 } // namespace ozv

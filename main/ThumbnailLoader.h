@@ -3,10 +3,14 @@
 #pragma once
 // Thumbnails decoded in the background on a bounded pool, at reduced size where the format
 // allows. Each request is counted from the moment it is made until its result has been applied
-// on the GUI thread (the window does not close while any is counted). Results for a button that
-// no longer exists (the list was rebuilt) are dropped.
+// on the GUI thread (the window does not close while any is counted, unless all that are left
+// hang in a file that does not answer). Results for a button that no longer exists (the list
+// was rebuilt) are dropped. The pool is a BlockingPool: a picture on a share that hangs holds
+// up only itself, and the loader's end never waits for it.
 
-#include "WorkerPool.h"
+#include "BlockingPool.h"
+
+#include <memory>
 
 #include <QImage>
 #include <QObject>
@@ -31,7 +35,9 @@ public:
     /// Drops every decode that has not started (the list is rebuilt, or the window closes):
     /// they are no longer counted, and what comes next starts at once.
     void cancelPending();
-    int workerCount() const { return m_pool.threadCount(); }
+    int workerCount() const { return m_pool.threads(); }
+    /// Decodes hanging in a file that does not answer (the window need not wait for them).
+    int stuck() const { return m_pool.stuck(); }
     /// Waits for every queued decode (tests, shutdown).
     void waitForDone();
 
@@ -45,13 +51,19 @@ private:
         QPointer<TPictureButton> button;
         QImage thumbnail;
     };
+    // What the workers share with the loader; it outlives a loader whose decodes hang.
+    struct Results
+    {
+        std::mutex lock;
+        std::vector<Finished> finished;
+        TThumbnailLoader* owner = nullptr; // GUI thread only: cleared when the loader goes
+    };
     /// Applies every finished thumbnail (GUI thread; the workers post a call to it).
-    Q_INVOKABLE void applyFinished();
+    void applyFinished();
 
     std::atomic<int>& FThreads;
-    std::mutex m_finishedLock;
-    std::vector<Finished> m_finished;
-    WorkerPool m_pool; // last: its threads end before the members they use
+    std::shared_ptr<Results> m_results;
+    BlockingPool m_pool;
 };
 
 } // namespace ozv
