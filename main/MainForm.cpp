@@ -8,6 +8,7 @@
 #include "EffectIcon.h"
 #include "FileAccess.h"
 #include "FolderDialog.h"
+#include "FolderWatch.h"
 #include "ImageForm.h"
 #include "KeyRepeatFilter.h"
 #include "KeyboardControl.h"
@@ -293,6 +294,12 @@ void TMainForm::buildLayout()
     EffectPopupMenu = new QMenu(this);
     EffectPopupMenu->setObjectName(QStringLiteral("EffectPopupMenu"));
 
+    m_folderWatch = new TFolderWatch(this);
+    connect(m_folderWatch, &TFolderWatch::appeared, this, [this](const QString& folder) {
+        UpdateSoundButtons(folder);
+        UpdateImageList(folder);
+    });
+
     FolderDlg = new TFolderDialog(this);
     FolderDlg->setObjectName(QStringLiteral("FolderDlg"));
     FolderDlg->setCaption(QStringLiteral("Zvukové soubory"));
@@ -376,10 +383,13 @@ void TMainForm::showEvent(QShowEvent* e)
 
 void TMainForm::FormShow()
 {
+    const bool stored = FSettings->ValueExists(keys::Application, keys::Folder);
     QString folder = FSettings->ReadString(keys::Application, keys::Folder, QDir::currentPath());
+    bool chosen = false;
     if (!m_startFolder.isEmpty()) {
         if (fileKind(m_startFolder) == FileKind::Directory) {
             folder = m_startFolder;
+            chosen = true;
         } else {
             // A mistyped folder must not replace the show that was stored.
             const QString message =
@@ -389,13 +399,29 @@ void TMainForm::FormShow()
             reportError(message);
         }
     }
-    if (fileKind(folder) != FileKind::Directory) folder = QDir::currentPath();
     const double free = split::freeWidth(width());
     if (free > 0) {
         m_splitRatio = float(split::clampRatio(
             FSettings->ReadFloat(keys::Application, keys::Split, keys::SplitDefault)));
         setPanelImagesWidth(split::panelWidth(free, m_splitRatio));
     }
+    if (!chosen && stored && !folder.isEmpty() && fileKind(folder) != FileKind::Directory) {
+        // The show's stick is not plugged in or its share not mounted yet: the stored folder
+        // is kept (never replaced by another) and opens by itself once it is there.
+        const QString message =
+            QStringLiteral("Složka show \"%1\" není dostupná. Otevře se sama, jakmile bude "
+                           "k dispozici.")
+                .arg(readableName(folder));
+        std::fprintf(stderr, "ozvenka: %s\n", qUtf8Printable(message));
+        FolderEdit->setText(folder);
+        m_sounds->rebuild(QString());
+        m_pictures->rebuild(QString());
+        m_folderWatch->watch(folder);
+        reportError(message);
+        FInitialized = true;
+        return;
+    }
+    if (fileKind(folder) != FileKind::Directory) folder = QDir::currentPath();
     UpdateSoundButtons(folder);
     UpdateImageList(folder);
     FInitialized = true;
@@ -405,6 +431,7 @@ void TMainForm::FormShow()
 
 void TMainForm::UpdateSoundButtons(const QString& AFolder)
 {
+    m_folderWatch->stop(); // the operator's choice ends a wait for the stored folder
     const QString folder = normalizeFolder(AFolder);
     if (folder.isEmpty())
         FSettings->DeleteKey(keys::Application, keys::Folder);
@@ -624,7 +651,8 @@ void TMainForm::keyPressEvent(QKeyEvent* e)
 
 bool TMainForm::FormCloseQuery() const
 {
-    return m_pictures->threads() == 0;
+    // A decode that hangs in a file that does not answer is not waited for.
+    return m_pictures->threads() <= m_pictures->loader().stuck();
 }
 
 void TMainForm::closeEvent(QCloseEvent* e)
@@ -639,6 +667,10 @@ void TMainForm::closeEvent(QCloseEvent* e)
                 if (FormCloseQuery()) close();
             });
         }
+        // A decode may also come to hang in its file, which no signal says: look again soon.
+        QTimer::singleShot(250, this, [this] {
+            if (FormCloseQuery()) close();
+        });
         e->ignore();
         return;
     }

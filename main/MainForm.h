@@ -30,6 +30,7 @@ class AudioEngine;
 }
 class DisplaySource;
 class TFolderDialog;
+class TFolderWatch;
 class TImageForm;
 class TKeyboardControl;
 class TMonitorList;
@@ -104,6 +105,8 @@ public:
     TNowPlayingBand& nowPlaying() { return *m_nowPlaying; }
     TOutputSelector& output() { return *m_output; }
     TReadyCounter& readyCounter() { return *m_ready; }
+    /// Waits for the stored show folder while it is not there.
+    TFolderWatch& folderWatch() { return *m_folderWatch; }
     bool initialized() const { return FInitialized; }
     float splitRatio() const { return m_splitRatio; }
 
@@ -174,6 +177,7 @@ private:
     TNowPlayingBand* m_nowPlaying = nullptr;
     TOutputSelector* m_output = nullptr;
     TReadyCounter* m_ready = nullptr;
+    TFolderWatch* m_folderWatch = nullptr;
     std::unique_ptr<TKeyboardControl> m_keys;
     std::unique_ptr<TImageForm> m_imageForm;
     QString m_startFolder;

@@ -4,6 +4,7 @@
 // settings it stores and writes.
 
 #include "FolderDialog.h"
+#include "FolderWatch.h"
 #include "ImageForm.h"
 #include "MonitorList.h"
 #include "PictureBoard.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -224,6 +226,38 @@ TEST_F(MainWindow, TheRealScreensAreRead)
     const auto screens = ScreenDisplays().displays();
     ASSERT_EQ(screens.size(), 2u);
     EXPECT_EQ(screens[1].bounds, QRect(1280, 0, 1920, 1080));
+}
+
+TEST_F(MainWindow, AStoredShowThatIsNotThereIsKeptSaidAndOpensWhenItComes)
+{
+    // The show's stick is not plugged in at start-up.
+    const QString stored = show.path(S("Stick/"));
+    fixtures::writeText(settingsPath(),
+                        (S("[Application]\r\nFolder=") + stored + S("\r\n")).toUtf8());
+    form = std::make_unique<TMainForm>(*engine, displays, settingsPath()); // no folder given
+    form->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(form->lastError().contains(S("není dostupná")) &&
+                form->lastError().contains(stored))
+        << form->lastError().toStdString();
+    EXPECT_TRUE(form->sounds().buttons().isEmpty()); // not the working directory's files
+    EXPECT_TRUE(form->folderWatch().watching());
+    form->SaveSettings();
+    form->saver().SettingSaverTimer();
+    form->saver().waitForWrite();
+    EXPECT_TRUE(readAll(settingsPath()).contains((S("Folder=") + stored).toUtf8()));
+
+    // Plugged in: the show opens by itself.
+    show.tone(S("Stick/1 a.wav"));
+    QElapsedTimer waited;
+    waited.start();
+    while (form->sounds().buttons().isEmpty() && waited.elapsed() < 10000)
+        QTest::qWait(50);
+    ASSERT_EQ(form->sounds().buttons().size(), 1);
+    EXPECT_EQ(form->FolderEdit->text(), stored);
+    EXPECT_FALSE(form->folderWatch().watching());
+    closeWindow();
+    EXPECT_TRUE(readAll(settingsPath()).contains((S("Folder=") + stored).toUtf8()));
 }
 
 TEST_F(MainWindow, AFolderFromTheCommandLineIsKeptAbsoluteAndAMissingOneChangesNothing)
