@@ -44,6 +44,10 @@ struct Io
     std::int64_t pos = 0, size = 0;
     ReadWatch* watch = nullptr;
     bool failed = false;
+    static constexpr std::int64_t kBlock = 256 * 1024;
+    std::vector<char> block; // what was read last from the disk
+    std::int64_t blockStart = 0;
+    std::size_t blockLength = 0;
 
     ~Io()
     {
@@ -58,10 +62,43 @@ struct Io
             pos += n;
             return n;
         }
+        // From the disk in large blocks: a stick or share that takes 200 ms a read still
+        // keeps a voice fed, and a decoder's small reads cost no call each.
+        // A short count means the end of the file to the decoders: a read is served whole.
+        auto* out = static_cast<char*>(dst);
+        std::int64_t done = 0;
+        while (done < bytes) {
+            if (pos >= blockStart && pos < blockStart + std::int64_t(blockLength)) {
+                const std::int64_t n =
+                    std::min(bytes - done, blockStart + std::int64_t(blockLength) - pos);
+                std::memcpy(out + done, block.data() + (pos - blockStart), std::size_t(n));
+                pos += n;
+                done += n;
+                continue;
+            }
+            if (bytes - done >= kBlock) {
+                const std::int64_t n = readAt(out + done, bytes - done, pos);
+                if (n < 0) return done > 0 ? done : -1;
+                if (n == 0) break;
+                pos += n;
+                done += n;
+                continue;
+            }
+            block.resize(std::size_t(kBlock));
+            const std::int64_t n = readAt(block.data(), kBlock, pos);
+            blockStart = pos;
+            blockLength = std::size_t(std::max<std::int64_t>(n, 0));
+            if (n < 0) return done > 0 ? done : -1;
+            if (n == 0) break;
+        }
+        return done;
+    }
+    std::int64_t readAt(void* dst, std::int64_t bytes, std::int64_t at)
+    {
         if (watch) watch->blockedSince.store(ReadWatch::now());
         ssize_t n;
         do
-            n = ::pread(fd, dst, std::size_t(bytes), off_t(pos));
+            n = ::pread(fd, dst, std::size_t(bytes), off_t(at));
         while (n < 0 && errno == EINTR);
         const int err = errno;
         if (watch) {
@@ -72,7 +109,6 @@ struct Io
             failed = true;
             return -1;
         }
-        pos += n;
         return n;
     }
     std::int64_t seek(std::int64_t offset, int whence)

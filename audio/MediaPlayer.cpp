@@ -32,6 +32,16 @@ void TMediaPlayer::setFileName(const QString& path)
     if (!source)
         throw MediaOpenError(
             QStringLiteral("Zvuk \"%1\" nelze přehrát: %2").arg(path, reason).toStdString());
+    use(path, std::move(source));
+}
+
+void TMediaPlayer::setFile(const QString& path, const ProbedFile& probed)
+{
+    use(path, m_engine.openSource(path, probed));
+}
+
+void TMediaPlayer::use(const QString& path, std::shared_ptr<SoundSource> source)
+{
     Stop();
     if (m_source) m_source->abandoned = true;
     m_source = std::move(source);

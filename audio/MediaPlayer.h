@@ -14,6 +14,7 @@ namespace ozv::audio {
 class AudioEngine;
 struct PlayerShared;
 struct SoundSource;
+struct ProbedFile;
 class StreamBuffer;
 
 /// Thrown by TMediaPlayer::setFileName for a file that cannot be played.
@@ -35,6 +36,8 @@ public:
     /// Opens `path` (header only; its head is decoded in the background). Throws
     /// MediaOpenError when the file is missing, not audio, damaged or has no channels.
     void setFileName(const QString& path);
+    /// Opens `path` as `probed` found it (no file-system call).
+    void setFile(const QString& path, const ProbedFile& probed);
     QString fileName() const { return m_fileName; }
 
     void Play();
@@ -61,6 +64,7 @@ public:
 
 private:
     qint64 playedTime() const;
+    void use(const QString& path, std::shared_ptr<SoundSource> source);
 
     AudioEngine& m_engine;
     QString m_fileName;

@@ -3,6 +3,7 @@
 #include "SoundLoader.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <unistd.h>
@@ -109,6 +110,12 @@ struct SoundLoader::Shared
 
 std::int64_t SoundLoader::defaultBudget()
 {
+    // OZV_SOUND_MEMORY_MB: the operator's own figure (0: every file streams from the disk).
+    if (const char* env = std::getenv("OZV_SOUND_MEMORY_MB"); env && *env) {
+        char* end = nullptr;
+        const long long mb = std::strtoll(env, &end, 10);
+        if (end && *end == '\0' && mb >= 0 && mb < (1LL << 40)) return std::int64_t(mb) << 20;
+    }
     const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0) return std::int64_t(512) << 20;
     return std::int64_t(pages) * pageSize / 4;

@@ -37,7 +37,7 @@ public:
     std::int64_t bytesHeld() const;
     std::int64_t budget() const;
 
-    /// A quarter of the machine's physical memory.
+    /// A quarter of physical memory, or OZV_SOUND_MEMORY_MB when set.
     static std::int64_t defaultBudget();
 
 private:

@@ -8,6 +8,7 @@
 #include "EffectIcon.h"
 #include "FileAccess.h"
 #include "FolderDialog.h"
+#include "FolderScanner.h"
 #include "FolderWatch.h"
 #include "ImageForm.h"
 #include "KeyRepeatFilter.h"
@@ -294,6 +295,12 @@ void TMainForm::buildLayout()
     EffectPopupMenu = new QMenu(this);
     EffectPopupMenu->setObjectName(QStringLiteral("EffectPopupMenu"));
 
+    m_soundScan = new TFolderScanner(TFolderScanner::Kind::Sounds, this);
+    m_pictureScan = new TFolderScanner(TFolderScanner::Kind::Pictures, this);
+    connect(m_soundScan, &TFolderScanner::scanned, this, &TMainForm::soundsScanned);
+    connect(m_pictureScan, &TFolderScanner::scanned, this, &TMainForm::picturesScanned);
+    connect(m_soundScan, &TFolderScanner::slow, this, &TMainForm::folderSlow);
+    connect(m_pictureScan, &TFolderScanner::slow, this, &TMainForm::folderSlow);
     m_folderWatch = new TFolderWatch(this);
     connect(m_folderWatch, &TFolderWatch::appeared, this, [this](const QString& folder) {
         UpdateSoundButtons(folder);
@@ -383,48 +390,77 @@ void TMainForm::showEvent(QShowEvent* e)
 
 void TMainForm::FormShow()
 {
-    const bool stored = FSettings->ValueExists(keys::Application, keys::Folder);
-    QString folder = FSettings->ReadString(keys::Application, keys::Folder, QDir::currentPath());
-    bool chosen = false;
-    if (!m_startFolder.isEmpty()) {
-        if (fileKind(m_startFolder) == FileKind::Directory) {
-            folder = m_startFolder;
-            chosen = true;
-        } else {
-            // A mistyped folder must not replace the show that was stored.
-            const QString message =
-                QStringLiteral("Složka \"%1\" neexistuje. Otevírám naposledy použitou složku.")
-                    .arg(readableName(m_startFolder));
-            std::fprintf(stderr, "ozvenka: %s\n", qUtf8Printable(message));
-            reportError(message);
-        }
-    }
     const double free = split::freeWidth(width());
     if (free > 0) {
         m_splitRatio = float(split::clampRatio(
             FSettings->ReadFloat(keys::Application, keys::Split, keys::SplitDefault)));
         setPanelImagesWidth(split::panelWidth(free, m_splitRatio));
     }
-    if (!chosen && stored && !folder.isEmpty() && fileKind(folder) != FileKind::Directory) {
-        // The show's stick is not plugged in or its share not mounted yet: the stored folder
-        // is kept (never replaced by another) and opens by itself once it is there.
-        const QString message =
-            QStringLiteral("Složka show \"%1\" není dostupná. Otevře se sama, jakmile bude "
-                           "k dispozici.")
-                .arg(readableName(folder));
-        std::fprintf(stderr, "ozvenka: %s\n", qUtf8Printable(message));
-        FolderEdit->setText(folder);
-        m_sounds->rebuild(QString());
-        m_pictures->rebuild(QString());
-        m_folderWatch->watch(folder);
-        reportError(message);
-        FInitialized = true;
-        return;
-    }
-    if (fileKind(folder) != FileKind::Directory) folder = QDir::currentPath();
+    // The folders are looked at in the background (a share that hangs freezes nothing); what
+    // happens when one is not there is decided when the answer comes (folderMissing).
+    const QString stored = FSettings->ReadString(keys::Application, keys::Folder, QString());
+    m_storedFolder = stored;
+    if (!m_startFolder.isEmpty())
+        openShow(m_startFolder, Missing::StartFolder);
+    else
+        openStoredShow();
+    FInitialized = true;
+}
+
+void TMainForm::openStoredShow()
+{
+    if (m_storedFolder.isEmpty())
+        openShow(QDir::currentPath(), Missing::Clear); // nothing stored: the working folder
+    else
+        openShow(m_storedFolder, Missing::StoredFolder);
+}
+
+void TMainForm::openShow(const QString& folder, Missing missing)
+{
     UpdateSoundButtons(folder);
     UpdateImageList(folder);
-    FInitialized = true;
+    m_missing = missing;
+}
+
+void TMainForm::folderMissing(const QString& folder, Missing missing)
+{
+    if (missing == Missing::StartFolder) {
+        // A mistyped folder must not replace the show that was stored.
+        const QString message =
+            QStringLiteral("Složka \"%1\" neexistuje. Otevírám naposledy použitou složku.")
+                .arg(readableName(folder));
+        std::fprintf(stderr, "ozvenka: %s\n", qUtf8Printable(message));
+        reportError(message);
+        openStoredShow();
+        return;
+    }
+    // The show's stick is not plugged in or its share not mounted yet: the stored folder is
+    // kept (never replaced by another) and opens by itself once it is there.
+    const QString message =
+        QStringLiteral("Složka show \"%1\" není dostupná. Otevře se sama, jakmile bude "
+                       "k dispozici.")
+            .arg(readableName(folder));
+    std::fprintf(stderr, "ozvenka: %s\n", qUtf8Printable(message));
+    FolderEdit->setText(folder);
+    m_sounds->rebuild(FolderScan{});
+    m_pictures->rebuild(FolderScan{});
+    m_folderWatch->watch(folder);
+    reportError(message);
+}
+
+void TMainForm::folderSlow(const QString& folder)
+{
+    const QString message =
+        QStringLiteral("Složka \"%1\" neodpovídá. Dosavadní show zůstává; nová se otevře, "
+                       "jakmile složka odpoví.")
+            .arg(readableName(folder));
+    std::fprintf(stderr, "ozvenka: %s\n", qUtf8Printable(message));
+    showErrorBox(message, &m_slowFolderBox);
+}
+
+bool TMainForm::scanning() const
+{
+    return m_soundScan->scanning() || m_pictureScan->scanning();
 }
 
 // ---- Boards -------------------------------------------------------------------------------
@@ -432,7 +468,18 @@ void TMainForm::FormShow()
 void TMainForm::UpdateSoundButtons(const QString& AFolder)
 {
     m_folderWatch->stop(); // the operator's choice ends a wait for the stored folder
-    const QString folder = normalizeFolder(AFolder);
+    m_missing = Missing::Clear;
+    m_soundScan->scan(AFolder); // the board is rebuilt when the answer comes
+}
+
+void TMainForm::soundsScanned(const FolderScan& scan)
+{
+    if (scan.folder.isEmpty() && !scan.requested.isEmpty() && m_missing != Missing::Clear) {
+        folderMissing(scan.requested, std::exchange(m_missing, Missing::Clear));
+        return;
+    }
+    if (m_slowFolderBox) m_slowFolderBox->close();
+    const QString& folder = scan.folder;
     if (folder.isEmpty())
         FSettings->DeleteKey(keys::Application, keys::Folder);
     else
@@ -440,16 +487,22 @@ void TMainForm::UpdateSoundButtons(const QString& AFolder)
     SaveSettings();
     FolderEdit->setText(folder);
     ClearEditButton->setVisible(!folder.isEmpty());
-    m_sounds->rebuild(folder);
+    m_sounds->rebuild(scan);
     UpdateSoundsHeight();
     m_ready->start();
 }
 
 void TMainForm::UpdateImageList(const QString& AFolder)
 {
-    const QString folder = normalizeFolder(AFolder);
+    m_pictureScan->scan(AFolder); // the list is rebuilt when the answer comes
+}
+
+void TMainForm::picturesScanned(const FolderScan& scan)
+{
+    // A folder that is not there is dealt with once, when the sound board's answer comes.
+    if (scan.folder.isEmpty() && !scan.requested.isEmpty() && m_missing != Missing::Clear) return;
     m_monitors->UpdateMonitorList();
-    m_pictures->rebuild(folder);
+    m_pictures->rebuild(scan);
     updatePicturePanel();
     m_ready->start();
 }

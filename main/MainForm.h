@@ -30,7 +30,9 @@ class AudioEngine;
 }
 class DisplaySource;
 class TFolderDialog;
+class TFolderScanner;
 class TFolderWatch;
+struct FolderScan;
 class TImageForm;
 class TKeyboardControl;
 class TMonitorList;
@@ -114,8 +116,14 @@ public:
     /// Writes the settings file at once, after a write under way; false with `error` set when
     /// it fails.
     bool writeSettingsNow(QString* error);
+    /// Read `AFolder` in the background and rebuild the board, or the picture list, when it
+    /// has answered (the old one stays until then).
     void UpdateSoundButtons(const QString& AFolder);
     void UpdateImageList(const QString& AFolder);
+    /// A board's folder is being read.
+    bool scanning() const;
+    TFolderScanner& soundScanner() { return *m_soundScan; }
+    TFolderScanner& pictureScanner() { return *m_pictureScan; }
     /// Follows displays being connected, disconnected, moved or resized.
     void DisplaysChanged();
     void UpdateSoundsHeight();
@@ -166,6 +174,14 @@ private:
     void updateStage();
     void watchDisplays();
     void showErrorBox(const QString& message, QPointer<QMessageBox>* reuse);
+    // What is done when the folder asked for at start-up is not there.
+    enum class Missing { Clear, StartFolder, StoredFolder };
+    void openShow(const QString& folder, Missing missing);
+    void openStoredShow();
+    void folderMissing(const QString& folder, Missing missing);
+    void folderSlow(const QString& folder);
+    void soundsScanned(const FolderScan& scan);
+    void picturesScanned(const FolderScan& scan);
 
     audio::AudioEngine& m_engine;
     const DisplaySource& m_displays;
@@ -178,6 +194,10 @@ private:
     TOutputSelector* m_output = nullptr;
     TReadyCounter* m_ready = nullptr;
     TFolderWatch* m_folderWatch = nullptr;
+    TFolderScanner* m_soundScan = nullptr;
+    TFolderScanner* m_pictureScan = nullptr;
+    Missing m_missing = Missing::Clear;
+    QString m_storedFolder;
     std::unique_ptr<TKeyboardControl> m_keys;
     std::unique_ptr<TImageForm> m_imageForm;
     QString m_startFolder;
@@ -189,6 +209,7 @@ private:
     bool m_closeWhenIdle = false;
     QString m_lastError;
     QPointer<QMessageBox> m_settingsErrorBox;
+    QPointer<QMessageBox> m_slowFolderBox;
     QTimer* m_displaysSettle = nullptr; // one refresh for a burst of display events
 };
 

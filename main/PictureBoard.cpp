@@ -24,7 +24,7 @@ TPictureBoard::TPictureBoard(TScrollBox* box, TMonitorList& monitors,
     connect(&m_loader, &TThumbnailLoader::applied, this, [this] { m_box->fitBoardHeight(); });
 }
 
-void TPictureBoard::rebuild(const QString& folder)
+void TPictureBoard::rebuild(const FolderScan& scan)
 {
     int counter = 0;
     TFlowLayout* flow = board();
@@ -34,7 +34,7 @@ void TPictureBoard::rebuild(const QString& folder)
     // Stepping starts afresh in the new list (the monitor keeps what it shows until the
     // operator acts).
     FActiveImage = -1;
-    for (const MediaGroup& group : scanBoard(folder, kPictureExtensions))
+    for (const MediaGroup& group : scan.groups)
         createGroup(group.name, group.files, counter);
 }
 

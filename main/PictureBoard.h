@@ -5,6 +5,7 @@
 // badges on the first picture of the first 12 groups; showing a picture on the picture monitor
 // (ShowPicture), and the glide that brings the chosen button into view. GUI thread only.
 
+#include "FolderScanner.h"
 #include "PictureButton.h"
 #include "ScrollBox.h"
 #include "ThumbnailLoader.h"
@@ -27,8 +28,8 @@ public:
     TPictureBoard(TScrollBox* box, TMonitorList& monitors, std::function<TImageForm*()> imageForm,
                   KeyDownHandler keyDown, QObject* parent = nullptr);
 
-    /// Rebuilds the list from `folder` (normalised; may be empty); stepping starts afresh.
-    void rebuild(const QString& folder);
+    /// Rebuilds the list from `scan` (read in the background); stepping starts afresh.
+    void rebuild(const FolderScan& scan);
 
     /// Shows the picture of `button` (pressed) or blanks the picture monitor, without waiting
     /// for a decode: FActiveImage is the chosen picture at once, the pressed button is the one

@@ -5,6 +5,7 @@
 #include "AudioEngine.h"
 
 #include "BoardGroup.h"
+#include "FileAccess.h"
 #include "HotKeys.h"
 #include "IniStore.h"
 #include "MediaPlayer.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace ozv {
 
@@ -33,31 +35,31 @@ TSoundBoard::TSoundBoard(TFlowLayout* board, IniStore& settings, audio::AudioEng
     connect(&Playback, &QTimer::timeout, this, &TSoundBoard::PlaybackTimer);
 }
 
-void TSoundBoard::rebuild(const QString& folder)
+void TSoundBoard::rebuild(const FolderScan& scan)
 {
     StopAllSounds();
     int counter = 0;
     const TFlowLayout::Update update(m_board);
     m_board->clearChildren();
-    for (const MediaGroup& group : scanBoard(folder, kSoundExtensions))
-        createGroup(group.name, group.files, counter);
+    m_unplayable = scan.unplayable;
+    for (const MediaGroup& group : scan.groups)
+        createGroup(group, scan, counter);
     emit rebuilt();
 }
 
-void TSoundBoard::createGroup(const QString& groupName, const QStringList& files, int& counter)
+void TSoundBoard::createGroup(const MediaGroup& group, const FolderScan& scan, int& counter)
 {
-    addGroupHeader(m_board, captionOf(groupName));
-    for (const QString& file : files) {
+    addGroupHeader(m_board, captionOf(group.name));
+    for (const QString& file : group.files) {
+        // A file the player cannot open gets no button and uses no hot-key.
+        const auto probed = scan.probed.constFind(file);
+        if (probed == scan.probed.cend()) continue;
         const QString section = folderSectionOf(file);
         const QString key = fileKeyOf(file);
         const bool fade = m_settings.ReadBool(section, key + keys::FadeSuffix, keys::FadeDefault);
         const int volume = m_settings.ReadInteger(section, key, keys::VolumeDefault);
-        TSoundButton* button = nullptr;
-        try {
-            button = new TSoundButton(m_engine, file, captionOf(baseNameOf(file)), volume, fade);
-        } catch (...) {
-            continue; // a file the player cannot open gets no button and uses no hot-key
-        }
+        auto* button =
+            new TSoundButton(m_engine, file, *probed, captionOf(baseNameOf(file)), volume, fade);
         button->setKeyDownHandler(m_keyDown);
         if (counter < kHotKeyCount) {
             button->setHotKey(kHotKeyAlphabet.at(counter),
@@ -142,7 +144,14 @@ void TSoundBoard::PlaybackTimer()
             }
             button->ProgressBar()->setValue(
                 int(position * button->ProgressBar()->maximum() / duration));
-            button->setTrouble(player->trouble());
+            if (const QString trouble = player->trouble(); trouble != button->trouble()) {
+                // Said on stderr too, for the show's log.
+                if (!trouble.isEmpty())
+                    std::fprintf(stderr, "ozvenka: \"%s\": %s\n",
+                                 qUtf8Printable(readableName(player->fileName())),
+                                 qUtf8Printable(trouble));
+                button->setTrouble(trouble);
+            }
             ++i;
             continue;
         }

@@ -6,6 +6,7 @@
 // slider and "Fade" changes, and resets volumes. GUI thread only.
 
 #include "FlowLayout.h"
+#include "FolderScanner.h"
 #include "SoundButton.h"
 
 #include <QList>
@@ -38,8 +39,10 @@ public:
                 std::function<void()> saveSettings, KeyDownHandler keyDown,
                 QObject* parent = nullptr);
 
-    /// Stops every sound and rebuilds the board from `folder` (normalised; may be empty).
-    void rebuild(const QString& folder);
+    /// Stops every sound and rebuilds the board from `scan` (read in the background).
+    void rebuild(const FolderScan& scan);
+    /// The sound files of the board that got no button, each with the reason.
+    const QHash<QString, QString>& unplayable() const { return m_unplayable; }
 
     void SoundButtonClick(TSoundButton* button);
     void PlaybackTimer();
@@ -71,7 +74,7 @@ signals:
 
 private:
     void AddShortCut(int index, TSoundButton* button);
-    void createGroup(const QString& groupName, const QStringList& files, int& counter);
+    void createGroup(const MediaGroup& group, const FolderScan& scan, int& counter);
     static TSoundButton* buttonOf(const audio::TMediaPlayer* player);
     /// Ends the sound of `FPlaying[i]` and releases its button, as its end does.
     void release(int i);
@@ -80,6 +83,7 @@ private:
     TFlowLayout* m_board;
     IniStore& m_settings;
     audio::AudioEngine& m_engine;
+    QHash<QString, QString> m_unplayable;
     std::function<void()> m_saveSettings;
     KeyDownHandler m_keyDown;
     QMap<int, QPointer<TSoundButton>> FShortCuts;

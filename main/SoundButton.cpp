@@ -40,8 +40,9 @@ void TVolumeSlider::wheelEvent(QWheelEvent* e)
     QSlider::wheelEvent(e);
 }
 
-TSoundButton::TSoundButton(audio::AudioEngine& engine, const QString& path, const QString& caption,
-                           int volume, bool fade, QWidget* parent)
+TSoundButton::TSoundButton(audio::AudioEngine& engine, const QString& path,
+                           const audio::ProbedFile& probed, const QString& caption, int volume,
+                           bool fade, QWidget* parent)
     : TBoardButton(parent)
 {
     setText(caption);
@@ -68,12 +69,7 @@ TSoundButton::TSoundButton(audio::AudioEngine& engine, const QString& path, cons
     addSatellite(m_trackBar, QPoint(kWidth + 6, 4));
 
     m_player = new audio::TMediaPlayer(engine, this);
-    try {
-        m_player->setFileName(path);
-    } catch (...) {
-        delete m_trackBar;
-        throw;
-    }
+    m_player->setFile(path, probed);
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar"));

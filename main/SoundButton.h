@@ -15,6 +15,7 @@ namespace ozv {
 namespace audio {
 class AudioEngine;
 class TMediaPlayer;
+struct ProbedFile;
 } // namespace audio
 
 /// The volume slider: vertical, 0..100, maximum at the top. It leaves Page Up and Page Down to
@@ -38,10 +39,10 @@ class TSoundButton : public TBoardButton
 public:
     static constexpr int kWidth = 210, kHeight = 72;
 
-    /// Builds the button and its parts for `path`; stored volume and fade choice are given.
-    /// Throws when the player cannot open the file (nothing is left behind).
-    TSoundButton(audio::AudioEngine& engine, const QString& path, const QString& caption,
-                 int volume, bool fade, QWidget* parent = nullptr);
+    /// Builds the button and its parts for `path`, whose header `probed` holds (read in the
+    /// background); stored volume and fade choice are given.
+    TSoundButton(audio::AudioEngine& engine, const QString& path, const audio::ProbedFile& probed,
+                 const QString& caption, int volume, bool fade, QWidget* parent = nullptr);
 
     QCheckBox* CheckBox() const { return m_checkBox; }
     TVolumeSlider* TrackBar() const { return m_trackBar; }

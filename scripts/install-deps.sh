@@ -12,10 +12,11 @@ packages=(
   libpulse-dev libpipewire-0.3-dev libjack-jackd2-dev libdbus-1-dev
   libgtest-dev libbenchmark-dev
 )
-# The end-to-end tools: a real X server with two monitors, input and screenshots.
+# The end-to-end tools: a real X server with two monitors, input and screenshots; FUSE for a
+# file system that misbehaves on command.
 if [ "${OZV_WITH_X:-0}" = 1 ]; then
   packages+=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xdotool imagemagick python3
-    libgl1-mesa-dri)
+    libgl1-mesa-dri fuse3 python3-fusepy)
 fi
 
 # Fuzzing: clang with libFuzzer.

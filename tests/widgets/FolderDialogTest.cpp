@@ -127,6 +127,7 @@ TEST_F(MainWindowFolder, TheEllipsisButtonRebuildsFromTheChosenFolder)
         d->accept();
     };
     f.EllipsesEditButton->trigger();
+    waitForBoards();
     EXPECT_EQ(f.FolderEdit->text(), show.path(QStringLiteral("Other show/")));
     ASSERT_EQ(f.SoundsFlowLayout->childCount(), 3);
     EXPECT_EQ(qobject_cast<QAbstractButton*>(f.SoundsFlowLayout->childAt(2))->text(),
@@ -134,5 +135,6 @@ TEST_F(MainWindowFolder, TheEllipsisButtonRebuildsFromTheChosenFolder)
 
     f.FolderDlg->onShown = [](QDialog* d) { d->reject(); }; // cancelling changes nothing
     f.EllipsesEditButton->trigger();
+    waitForBoards();
     EXPECT_EQ(f.FolderEdit->text(), show.path(QStringLiteral("Other show/")));
 }

@@ -114,6 +114,7 @@ TEST_F(MainWindow, ClearingAndAVanishedFolder)
     TMainForm& f = open();
     ASSERT_EQ(f.sounds().buttons().size(), 1);
     f.ClearEditButtonClick();
+    waitForBoards();
     EXPECT_EQ(f.SoundsFlowLayout->childCount(), 0);
     EXPECT_EQ(f.ImagesFlowLayout->childCount(), 0);
     EXPECT_FALSE(f.ClearEditButton->isVisible());
@@ -122,6 +123,7 @@ TEST_F(MainWindow, ClearingAndAVanishedFolder)
     EXPECT_FALSE(f.PanelImages->isVisible());
 
     f.UpdateSoundButtons(show.path(S("gone")));
+    waitForBoards();
     EXPECT_EQ(f.SoundsFlowLayout->childCount(), 0);
     EXPECT_FALSE(f.settings().ValueExists(S("Application"), S("Folder")));
 }
@@ -205,6 +207,7 @@ TEST_F(MainWindow, AFailingWriteIsReportedAndRetried)
                                        show.path());
     form->show();
     QApplication::processEvents();
+    waitForBoards();
     for (int i = 0; i < 6; ++i)
         form->saver().SettingSaverTimer();
     form->saver().waitForWrite();
@@ -237,6 +240,7 @@ TEST_F(MainWindow, AStoredShowThatIsNotThereIsKeptSaidAndOpensWhenItComes)
     form = std::make_unique<TMainForm>(*engine, displays, settingsPath()); // no folder given
     form->show();
     QApplication::processEvents();
+    waitForBoards();
     EXPECT_TRUE(form->lastError().contains(S("není dostupná")) &&
                 form->lastError().contains(stored))
         << form->lastError().toStdString();

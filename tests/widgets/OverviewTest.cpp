@@ -390,11 +390,13 @@ TEST_F(Overview, OnACzechKeyboardTheNumberKeysShowWhatTheyType)
     open();
     board().czechKeys = true;
     form->UpdateSoundButtons(show.path());
+    waitForBoards();
     EXPECT_EQ(button(0)->typedKey(), QChar());                   // "Q" types q: nothing to add
     EXPECT_EQ(button(26)->typedKey(), QChar(u'+'));              // the key of "1"
     EXPECT_EQ(button(27)->typedKey(), QChar(u'\u011B'));         // "ě" beside "2"
     EXPECT_EQ(button(27)->badge()->indicator()->text(), S("2")); // the badge itself as before
     board().czechKeys = false;
     form->UpdateSoundButtons(show.path());
+    waitForBoards();
     EXPECT_EQ(button(27)->typedKey(), QChar());
 }

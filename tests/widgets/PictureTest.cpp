@@ -70,7 +70,8 @@ TEST_F(Pictures, ThumbnailsAndBadgesOverThirteenGroups)
     }
     open();
     loadThumbnails();
-    form->UpdateImageList(show.path()); // thumbnails arrive only through the event loop
+    form->UpdateImageList(show.path());
+    waitForBoards(); // the thumbnails arrive only through the event loop
     EXPECT_EQ(list().threads(), 26);
     for (TPictureButton* b : buttons())
         EXPECT_FALSE(b->isEnabled());
@@ -117,6 +118,7 @@ TEST_F(Pictures, ACloseWhileThumbnailsLoadWaitsForThoseBeingDecodedOnly)
     open();
     loadThumbnails();
     form->UpdateImageList(show.path());
+    waitForBoards();
     ASSERT_EQ(list().threads(), 5);
     // Refused only while a decode runs (those not begun are dropped), then done by itself.
     const bool closedAtOnce = form->close();
@@ -135,6 +137,7 @@ TEST_F(Pictures, ARebuildWhileLoadingNeverTouchesOldButtons)
     open();
     form->UpdateImageList(show.path());
     form->UpdateImageList(show.path());
+    waitForBoards();
     loadThumbnails();
     EXPECT_EQ(list().threads(), 0);
     EXPECT_EQ(buttons().size(), 30);
@@ -364,6 +367,7 @@ TEST_F(Pictures, AFolderChangeStartsSteppingAfresh)
     ASSERT_EQ(list().FActiveImage, form->ImagesFlowLayout->indexOf(buttons()[2]));
     const QImage onStage = form->imageForm()->targetPicture();
     form->UpdateImageList(show.path());
+    waitForBoards();
     loadThumbnails();
     EXPECT_EQ(list().FActiveImage, -1);
     QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
@@ -476,6 +480,7 @@ TEST_F(Pictures, ARebuildAndACloseWaitOnlyForThumbnailsBeingDecoded)
     const int workers = list().loader().workerCount();
     ASSERT_GT(list().threads(), workers); // most are still waiting their turn
     form->UpdateImageList(other.path());
+    waitForBoards();
     // Only those already being decoded are still counted; the new one is queued behind them.
     EXPECT_LE(list().threads(), workers + 1);
     loadThumbnails();
@@ -483,6 +488,7 @@ TEST_F(Pictures, ARebuildAndACloseWaitOnlyForThumbnailsBeingDecoded)
     EXPECT_FALSE(buttons()[0]->Image()->image().isNull());
 
     form->UpdateImageList(show.path());
+    waitForBoards();
     ASSERT_GT(list().threads(), workers);
     form->close(); // refused while decodes run, then done by itself
     EXPECT_LE(list().threads(), workers);

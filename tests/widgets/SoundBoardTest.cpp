@@ -284,6 +284,7 @@ TEST_F(SoundBoard, ARebuildStopsEverySoundFirst)
     render(4800);
     EXPECT_EQ(engine->waitUntilIdle(), true);
     form->UpdateSoundButtons(show.path());
+    waitForBoards();
     EXPECT_TRUE(board().playing().isEmpty());
     EXPECT_FALSE(board().playbackTimer()->isActive());
     for (int i = 0; i < 2; ++i)

@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Ozvenka developers
 #include "WidgetFixture.h"
 
+#include "FolderScanner.h"
 #include "ImageForm.h"
 
 #include "PictureBoard.h"
@@ -55,7 +56,24 @@ TMainForm& WidgetTest::open(const QString& folder)
     form->setGeometry(0, 0, 1200, 760);
     form->show();
     QApplication::processEvents();
+    waitForBoards();
+    QApplication::processEvents(); // the boards are laid out
     return *form;
+}
+
+void WidgetTest::waitForBoards()
+{
+    QElapsedTimer t;
+    t.start();
+    // Only the scanners' answers are delivered, so that a test sees the boards as they are
+    // built (before any thumbnail arrives).
+    while (form->scanning() && t.elapsed() < 10000) {
+        form->soundScanner().waitForReads(std::chrono::milliseconds(50));
+        form->pictureScanner().waitForReads(std::chrono::milliseconds(50));
+        QCoreApplication::sendPostedEvents(&form->soundScanner(), QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(&form->pictureScanner(), QEvent::MetaCall);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void WidgetTest::loadThumbnails()

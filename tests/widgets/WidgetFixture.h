@@ -33,6 +33,8 @@ protected:
 
     /// Creates and shows the main window on `folder` (the show folder when empty).
     TMainForm& open(const QString& folder = QString());
+    /// Lets the boards' folders be read and the boards built (they are read in the background).
+    void waitForBoards();
     /// Lets every thumbnail arrive.
     void loadThumbnails();
     /// Lets the chosen picture arrive on the picture monitor (it is decoded in the background).
