@@ -11,18 +11,24 @@
 #include "FileAccess.h"
 #include "IniStore.h"
 #include "MainForm.h"
+#include "MediaScan.h"
 #include "SettingsLocation.h"
 #include "Thumbnail.h"
+#include "ThumbnailCache.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -41,6 +47,31 @@ extern "C" void onSignal(int)
 void print(std::FILE* f, const QString& text)
 {
     std::fputs(text.toUtf8().constData(), f);
+}
+
+// The pictures of a show folder that decode, found on every core.
+QSet<QString> showablePictures(const QString& folder)
+{
+    QStringList files;
+    for (const ozv::MediaGroup& group :
+         ozv::scanBoard(ozv::normalizeFolder(folder), ozv::kPictureExtensions))
+        files += group.files;
+    std::vector<char> ok(std::size_t(files.size()), 0);
+    std::atomic<qsizetype> next{0};
+    std::vector<std::thread> workers;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < std::min<unsigned>(cores, unsigned(files.size())); ++i)
+        workers.emplace_back([&] {
+            for (qsizetype k; (k = next.fetch_add(1)) < files.size();)
+                ok[std::size_t(k)] =
+                    !ozv::cachedThumbnail(files.at(k), ozv::kThumbnailBox).isNull();
+        });
+    for (std::thread& t : workers)
+        t.join();
+    QSet<QString> out;
+    for (qsizetype k = 0; k < files.size(); ++k)
+        if (ok[std::size_t(k)]) out.insert(files.at(k));
+    return out;
 }
 
 } // namespace
@@ -70,13 +101,14 @@ int main(int argc, char** argv)
                               .arg(ozv::readableName(folder)));
             return 2;
         }
+        // Every picture is looked at first, on every core, through the thumbnail cache (the
+        // second sheet of a show decodes none of them).
+        const QSet<QString> showable = showablePictures(folder);
         print(stdout,
               ozv::cueSheet(
                   folder,
                   [](const QString& path) { return ozv::audio::probeAudioFile(path).has_value(); },
-                  [](const QString& path) {
-                      return !ozv::decodeThumbnail(path, ozv::kThumbnailBox).isNull();
-                  }));
+                  [&showable](const QString& path) { return showable.contains(path); }));
         return 0;
     }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <pthread.h>
 
 namespace ozv::audio {
 
@@ -30,7 +31,11 @@ AudioEngine::AudioEngine(Mode mode, const std::string& backend, std::optional<La
         m_lastAttempt = std::chrono::steady_clock::now();
         openDevice();
     }
-    if (m_mode == Mode::Device) m_watch = std::thread([this] { watchLoop(); });
+    if (m_mode == Mode::Device)
+        m_watch = std::thread([this] {
+            pthread_setname_np(pthread_self(), "ozv-device");
+            watchLoop();
+        });
 }
 
 AudioEngine::~AudioEngine()

@@ -127,7 +127,8 @@ SoundLoader::SoundLoader(std::int64_t memoryBudget)
       m_pool(BlockingPool::Options{.parallel = 1,
                                    .stuckAfter = std::chrono::milliseconds(1000),
                                    .maxThreads = 16,
-                                   .warm = 1})
+                                   .warm = 1,
+                                   .name = "ozv-load"})
 {
     m_shared->budget = memoryBudget < 0 ? defaultBudget() : memoryBudget;
 }

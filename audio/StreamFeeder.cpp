@@ -72,8 +72,11 @@ void feedRing(StreamBuffer& ring, SoundSource& source, bool realTime)
 StreamFeeder::StreamFeeder(bool realTime)
     : m_realTime(realTime),
       // A reader for every ring that plays: they never wait for one another.
-      m_pool(BlockingPool::Options{
-          .parallel = 64, .stuckAfter = std::chrono::hours(24), .maxThreads = 64, .warm = 2})
+      m_pool(BlockingPool::Options{.parallel = 64,
+                                   .stuckAfter = std::chrono::hours(24),
+                                   .maxThreads = 64,
+                                   .warm = 2,
+                                   .name = "ozv-stream"})
 {}
 
 StreamFeeder::~StreamFeeder()

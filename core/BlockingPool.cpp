@@ -2,6 +2,8 @@
 // Copyright (C) 2026 Ozvenka developers
 #include "BlockingPool.h"
 
+#include <pthread.h>
+
 #include "WorkerPool.h"
 
 #include <algorithm>
@@ -92,6 +94,7 @@ struct BlockingPool::State
     void work(Member* me)
     {
         if (options.background) makeThisThreadBackground();
+        pthread_setname_np(pthread_self(), options.name);
         std::unique_lock guard(lock);
         for (;;) {
             wake.wait(guard, [this] { return stopping || queued() > 0; });

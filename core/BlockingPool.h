@@ -34,6 +34,8 @@ public:
         int warm = 0;
         /// Members run as background work (WorkerPool.h).
         bool background = false;
+        /// The members' thread name, as tools show it (15 characters at most).
+        const char* name = "ozv-pool";
     };
     /// Queues in the order they are served: every job of a lane before any of the next.
     static constexpr int kLanes = 3;

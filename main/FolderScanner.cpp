@@ -28,7 +28,8 @@ TFolderScanner::TFolderScanner(Kind kind, QObject* parent)
       m_pool(BlockingPool::Options{.parallel = 4,
                                    .stuckAfter = std::chrono::milliseconds(1000),
                                    .maxThreads = 16,
-                                   .background = true})
+                                   .background = true,
+                                   .name = "ozv-scan"})
 {
     m_shared->owner = this;
     m_slow.setSingleShot(true);

@@ -10,8 +10,10 @@ namespace ozv {
 
 TFolderWatch::TFolderWatch(QObject* parent)
     : QObject(parent), m_shared(std::make_shared<Shared>()),
-      m_pool(BlockingPool::Options{
-          .parallel = 1, .stuckAfter = std::chrono::seconds(5), .maxThreads = 2})
+      m_pool(BlockingPool::Options{.parallel = 1,
+                                   .stuckAfter = std::chrono::seconds(5),
+                                   .maxThreads = 2,
+                                   .name = "ozv-folder"})
 {
     m_shared->owner = this;
     m_timer.setInterval(kIntervalMs);

@@ -3,7 +3,7 @@
 #include "ThumbnailLoader.h"
 
 #include "PictureButton.h"
-#include "Thumbnail.h"
+#include "ThumbnailCache.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -17,7 +17,8 @@ TThumbnailLoader::TThumbnailLoader(std::atomic<int>& counter, QObject* parent)
       m_pool(BlockingPool::Options{.parallel = std::max(2, QThread::idealThreadCount()),
                                    .stuckAfter = std::chrono::seconds(3),
                                    .maxThreads = 16,
-                                   .background = true})
+                                   .background = true,
+                                   .name = "ozv-thumbs"})
 {
     // Qt splits a large scale across its own pool; started from a background thread its
     // helpers would inherit the idle policy, and the GUI thread's paints wait on them.
@@ -42,7 +43,7 @@ void TThumbnailLoader::load(TPictureButton* button)
                    path = button->TagString, fit]() mutable {
         Finished done{std::move(target), QImage()};
         try {
-            done.thumbnail = decodeThumbnail(path, fit);
+            done.thumbnail = cachedThumbnail(path, fit);
         } catch (...) {
             // out of memory while decoding: the picture counts as undecodable
         }

@@ -6,6 +6,7 @@
 set -u
 ozvenka=$1; make_demo=$2
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+export XDG_CACHE_HOME="$work/cache" # thumbnails go to the run's own cache
 passed=0; failed=0
 check() { # name, condition
   if eval "$2"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $1"; fi
@@ -34,6 +35,10 @@ check "an unplayable file is left out" "! grep -q 'Rozbit' <<<\"\$sheet\""
 check "hot-keys run on across groups" "grep -qx \$'E\tDéšť\t01 Déšť.wav' <<<\"\$sheet\""
 check "pictures with F-keys" "grep -qx \$'F2\tMoře\t01 Moře.jpg' <<<\"\$sheet\""
 check "second picture has no F-key" "grep -qx -e \$'-\tHrad\t02 Hrad.png' <<<\"\$sheet\""
+check "the pictures' thumbnails are kept in the shared cache" \
+  "grep -aq 'file://.*/02%20Hrad.png' \"\$work\"/cache/thumbnails/normal/*.png"
+again=$("$ozvenka" --cue-sheet "$work/show" 2>/dev/null)
+check "the second sheet, from the cache, is the same" "[ \"\$again\" = \"\$sheet\" ]"
 
 # The sheet agrees with the board: an undecodable first picture drops out with its F-key.
 printf 'not a picture' > "$work/show/1 Akt první/01 Les.jpg"

@@ -179,7 +179,8 @@ class Program:
                  stderr=None):
         """`audio`: an SDL driver ("disk" captures into `capture`), or None for the program's own
         choice of the sound server's client library."""
-        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", SDL_DISKAUDIOFILE=capture)
+        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", SDL_DISKAUDIOFILE=capture,
+                   XDG_CACHE_HOME=os.path.join(os.path.dirname(os.path.abspath(settings)), "cache"))
         env.pop("SDL_AUDIODRIVER", None)
         if audio:
             env["SDL_AUDIODRIVER"] = audio
