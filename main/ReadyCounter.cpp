@@ -2,6 +2,8 @@
 // Copyright (C) 2026 Ozvenka developers
 #include "ReadyCounter.h"
 
+#include <cstdio>
+
 namespace ozv {
 
 TReadyCounter::TReadyCounter(std::function<std::pair<int, int>()> count, QWidget* parent)
@@ -16,6 +18,7 @@ TReadyCounter::TReadyCounter(std::function<std::pair<int, int>()> count, QWidget
 
 void TReadyCounter::start()
 {
+    if (!m_tick.isActive()) m_since.start();
     m_tick.start();
     refresh();
 }
@@ -24,6 +27,10 @@ void TReadyCounter::refresh()
 {
     const auto [ready, all] = m_count();
     if (ready >= all) {
+        // Said on stderr too, for the show's log (and the benchmarks).
+        if (m_tick.isActive() && all > 0)
+            std::fprintf(stderr, "ozvenka: Připraveno %d/%d za %.1f s\n", ready, all,
+                         double(m_since.elapsed()) / 1000.0);
         m_tick.stop();
         hide();
         return;

@@ -5,6 +5,7 @@
 // picture's thumbnail made), so the operator knows when every cue is instant; gone once all
 // are. GUI thread only.
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 #include <functional>
@@ -26,6 +27,7 @@ public:
 private:
     std::function<std::pair<int, int>()> m_count;
     QTimer m_tick;
+    QElapsedTimer m_since; // since the first start() of this count
 };
 
 } // namespace ozv
