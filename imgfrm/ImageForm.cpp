@@ -127,11 +127,15 @@ void TImageForm::setParked(bool parked)
     }
 }
 
-bool TImageForm::isPictureFile(const QString& name)
+bool TImageForm::hasPictureSuffix(const QString& name)
 {
     const QByteArray suffix = QFileInfo(name).suffix().toLower().toLatin1();
-    return !name.isEmpty() && fileKind(name) != FileKind::Missing &&
-           QImageReader::supportedImageFormats().contains(suffix);
+    return !name.isEmpty() && QImageReader::supportedImageFormats().contains(suffix);
+}
+
+bool TImageForm::isPictureFile(const QString& name)
+{
+    return hasPictureSuffix(name) && fileKind(name) != FileKind::Missing;
 }
 
 void TImageForm::crossFadeTo(QImage picture)
@@ -175,7 +179,9 @@ void TImageForm::LoadBitmapWhenReady(const QString& name,
 {
     const std::uint64_t request = ++m_request;
     m_waiting = 0;
-    if (!isPictureFile(name)) {
+    // Whether the file is there is found out with its decode, in the background: a share that
+    // hangs must not hold up the window.
+    if (!hasPictureSuffix(name)) {
         crossFadeTo(QImage());
         done(QString());
         return;
@@ -185,6 +191,11 @@ void TImageForm::LoadBitmapWhenReady(const QString& name,
                       [this, request, done](const QImage& picture, const QString& error) {
                           if (request != m_request) return; // a newer choice came meanwhile
                           m_waiting = 0;
+                          if (picture.isNull() && error.isEmpty()) {
+                              crossFadeTo(QImage()); // not there: black, as for no picture
+                              done(QString());
+                              return;
+                          }
                           if (picture.isNull()) {
                               done(error);
                               return;

@@ -106,6 +106,8 @@ private:
     /// unparked) only with `reveal`.
     void blackOut(bool reveal);
     static bool isPictureFile(const QString& name);
+    /// The name is one of a picture format (the file is not looked at).
+    static bool hasPictureSuffix(const QString& name);
     void crossFadeTo(QImage picture);
     /// Asks for the frame of the current state, to be presented when it is done.
     void refresh();

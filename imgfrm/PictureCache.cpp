@@ -9,7 +9,23 @@
 
 namespace ozv {
 
-TPictureCache::TPictureCache() : m_pool(2, WorkerPool::Priority::Background) {}
+namespace {
+enum Lane { Chosen = 0, Ahead = 1 };
+} // namespace
+
+TPictureCache::TPictureCache()
+    : m_shared(std::make_shared<Shared>()),
+      m_pool(BlockingPool::Options{.parallel = 2,
+                                   .stuckAfter = std::chrono::milliseconds(2000),
+                                   .maxThreads = 8,
+                                   .background = true,
+                                   .name = "ozv-pictures"})
+{}
+
+TPictureCache::~TPictureCache()
+{
+    m_pool.shutdown(std::chrono::milliseconds(0));
+}
 
 void TPictureCache::prefetch(const QStringList& paths, QSize size, const QString& keep)
 {
@@ -35,37 +51,37 @@ void TPictureCache::decode(const QString& path, QSize size, const std::shared_pt
 {
     // A picture dropped before its turn is not decoded at all; one dropped while decoding
     // finishes unused.
-    auto job = [this, path, size, weak = std::weak_ptr<Prepared>(entry)] {
+    auto job = [shared = m_shared, mail = m_mail.sender(), self = this, path, size,
+                weak = std::weak_ptr<Prepared>(entry)] {
         const std::shared_ptr<Prepared> p = weak.lock();
         if (!p) return;
         QString error;
         QImage image;
-        try {
-            image = decodeFitted(path, size, &error);
-        } catch (...) {
-            error = QStringLiteral("Obrázek \"%1\" nelze načíst: nedostatek paměti.")
-                        .arg(readableName(path));
-        }
+        const bool missing = fileKind(path) == FileKind::Missing;
+        if (!missing) try {
+                image = decodeFitted(path, size, &error);
+            } catch (...) {
+                error = QStringLiteral("Obrázek \"%1\" nelze načíst: nedostatek paměti.")
+                            .arg(readableName(path));
+            }
         std::vector<Ready> waiters;
         {
             std::lock_guard lock(p->lock);
             p->image = std::move(image);
             p->error = std::move(error);
+            p->missing = missing;
             p->done = true;
             waiters.swap(p->waiters);
         }
         p->ready.notify_all();
         if (waiters.empty()) return;
         {
-            std::lock_guard lock(m_deliveredLock);
-            m_delivered.emplace_back(p, std::move(waiters));
+            std::lock_guard lock(shared->lock);
+            shared->delivered.emplace_back(p, std::move(waiters));
         }
-        QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
+        mail.post([self] { self->deliver(); });
     };
-    if (first)
-        m_pool.submitFirst(std::move(job));
-    else
-        m_pool.submit(std::move(job));
+    m_pool.submit(std::move(job), first ? Chosen : Ahead);
 }
 
 void TPictureCache::whenReady(const QString& path, QSize size, Ready ready)
@@ -91,8 +107,8 @@ void TPictureCache::deliver()
 {
     std::vector<std::pair<std::shared_ptr<Prepared>, std::vector<Ready>>> delivered;
     {
-        std::lock_guard lock(m_deliveredLock);
-        delivered.swap(m_delivered);
+        std::lock_guard lock(m_shared->lock);
+        delivered.swap(m_shared->delivered);
     }
     for (auto& [entry, waiters] : delivered)
         for (Ready& ready : waiters)

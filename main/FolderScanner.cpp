@@ -7,22 +7,8 @@
 
 namespace ozv {
 
-namespace {
-// Runs `call` on the scanner's (GUI) thread, unless the scanner is gone by then (its posted
-// calls go with it).
-template <typename Shared, typename Call>
-void post(const std::shared_ptr<Shared>& shared, Call call)
-{
-    std::lock_guard guard(shared->lock);
-    if (TFolderScanner* owner = shared->owner)
-        QMetaObject::invokeMethod(
-            owner, [owner, call = std::move(call)]() mutable { call(*owner); },
-            Qt::QueuedConnection);
-}
-} // namespace
-
 TFolderScanner::TFolderScanner(Kind kind, QObject* parent)
-    : QObject(parent), m_kind(kind), m_shared(std::make_shared<Shared>()),
+    : QObject(parent), m_kind(kind),
       // A few headers at once (a share answers several reads faster than one after another);
       // one that hangs is left to itself and another member takes the next file.
       m_pool(BlockingPool::Options{.parallel = 4,
@@ -31,7 +17,6 @@ TFolderScanner::TFolderScanner(Kind kind, QObject* parent)
                                    .background = true,
                                    .name = "ozv-scan"})
 {
-    m_shared->owner = this;
     m_slow.setSingleShot(true);
     m_slow.setInterval(kPatienceMs);
     connect(&m_slow, &QTimer::timeout, this, [this] { emit slow(m_scan.requested); });
@@ -42,10 +27,6 @@ TFolderScanner::TFolderScanner(Kind kind, QObject* parent)
 
 TFolderScanner::~TFolderScanner()
 {
-    {
-        std::lock_guard guard(m_shared->lock);
-        m_shared->owner = nullptr;
-    }
     m_pool.shutdown(std::chrono::milliseconds(0));
 }
 
@@ -61,13 +42,13 @@ void TFolderScanner::scan(const QString& folder)
     m_scan.requested = folder;
     m_slow.start();
     const QStringList& extensions = m_kind == Kind::Sounds ? kSoundExtensions : kPictureExtensions;
-    m_pool.submit([shared = m_shared, generation, folder, extensions] {
+    m_pool.submit([mail = m_mail.sender(), self = this, generation, folder, extensions] {
         FolderScan scan;
         scan.requested = folder;
         scan.folder = folder.isEmpty() ? QString() : normalizeFolder(folder);
         if (!scan.folder.isEmpty()) scan.groups = scanBoard(scan.folder, extensions);
-        post(shared, [generation, scan = std::move(scan)](TFolderScanner& self) mutable {
-            self.listed(generation, std::move(scan));
+        mail.post([self, generation, scan = std::move(scan)]() mutable {
+            self->listed(generation, std::move(scan));
         });
     });
 }
@@ -82,12 +63,10 @@ void TFolderScanner::listed(quint64 generation, FolderScan scan)
         for (const MediaGroup& group : m_scan.groups)
             for (const QString& path : group.files) {
                 ++m_headersDue;
-                m_pool.submit([shared = m_shared, generation, path] {
+                m_pool.submit([mail = m_mail.sender(), self = this, generation, path] {
                     QString reason;
                     std::optional<audio::ProbedFile> probed = audio::probeSoundFile(path, &reason);
-                    post(shared, [=](TFolderScanner& self) {
-                        self.probed(generation, path, probed, reason);
-                    });
+                    mail.post([=] { self->probed(generation, path, probed, reason); });
                 });
             }
     if (m_headersDue > 0)

@@ -11,6 +11,7 @@
 
 #include "AudioFile.h"
 #include "BlockingPool.h"
+#include "Mailbox.h"
 #include "MediaScan.h"
 
 #include <QHash>
@@ -18,7 +19,6 @@
 #include <QString>
 #include <QTimer>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -54,6 +54,8 @@ public:
     /// Waits until the reads under way have answered (their answers then wait in the event
     /// queue); false on timeout (tests).
     bool waitForReads(std::chrono::milliseconds timeout) { return m_pool.waitForDone(timeout); }
+    /// Takes the answers that wait now, without the rest of the event queue (tests).
+    void takeAnswers() { m_mail.deliver(); }
 
 signals:
     void scanned(const FolderScan& scan);
@@ -61,11 +63,6 @@ signals:
     void slow(const QString& folder);
 
 private:
-    struct Shared
-    {
-        std::mutex lock;
-        TFolderScanner* owner = nullptr; // cleared when the scanner goes
-    };
     void listed(quint64 generation, FolderScan scan);
     void probed(quint64 generation, const QString& path, std::optional<audio::ProbedFile> probed,
                 const QString& reason);
@@ -80,7 +77,7 @@ private:
     int m_headersDue = 0;
     QTimer m_slow;    // the folder's answer is late
     QTimer m_headers; // no header has come for a while
-    std::shared_ptr<Shared> m_shared;
+    Mailbox m_mail;   // the answers of the reads, to the GUI thread
     BlockingPool m_pool;
 };
 

@@ -4,25 +4,20 @@
 
 #include "FileAccess.h"
 
-#include <QCoreApplication>
-
 namespace ozv {
 
 TFolderWatch::TFolderWatch(QObject* parent)
-    : QObject(parent), m_shared(std::make_shared<Shared>()),
-      m_pool(BlockingPool::Options{.parallel = 1,
-                                   .stuckAfter = std::chrono::seconds(5),
-                                   .maxThreads = 2,
-                                   .name = "ozv-folder"})
+    : QObject(parent), m_pool(BlockingPool::Options{.parallel = 1,
+                                                    .stuckAfter = std::chrono::seconds(5),
+                                                    .maxThreads = 2,
+                                                    .name = "ozv-folder"})
 {
-    m_shared->owner = this;
     m_timer.setInterval(kIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &TFolderWatch::look);
 }
 
 TFolderWatch::~TFolderWatch()
 {
-    m_shared->owner = nullptr;
     m_pool.shutdown(std::chrono::milliseconds(0));
 }
 
@@ -42,20 +37,14 @@ void TFolderWatch::look()
 {
     if (m_looking || m_folder.isEmpty()) return; // the last look has not come back
     m_looking = true;
-    m_pool.submit([shared = m_shared, folder = m_folder] {
+    m_pool.submit([mail = m_mail.sender(), self = this, folder = m_folder] {
         const bool there = fileKind(folder) == FileKind::Directory;
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app,
-                [shared, folder, there] {
-                    TFolderWatch* self = shared->owner;
-                    if (!self) return;
-                    self->m_looking = false;
-                    if (!there || folder != self->m_folder) return;
-                    self->stop();
-                    emit self->appeared(folder);
-                },
-                Qt::QueuedConnection);
+        mail.post([self, folder, there] {
+            self->m_looking = false;
+            if (!there || folder != self->m_folder) return;
+            self->stop();
+            emit self->appeared(folder);
+        });
     });
 }
 

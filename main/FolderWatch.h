@@ -6,6 +6,7 @@
 // and says on the GUI thread when it has appeared. GUI thread only.
 
 #include "BlockingPool.h"
+#include "Mailbox.h"
 
 #include <QObject>
 #include <QString>
@@ -36,14 +37,10 @@ signals:
 private:
     void look();
 
-    struct Shared
-    {
-        TFolderWatch* owner = nullptr; // GUI thread only
-    };
     QString m_folder;
     bool m_looking = false; // a look is under way in the background
     QTimer m_timer;
-    std::shared_ptr<Shared> m_shared;
+    Mailbox m_mail; // the looks' answers, to the GUI thread
     BlockingPool m_pool;
 };
 

@@ -713,6 +713,7 @@ void TMainForm::closeEvent(QCloseEvent* e)
     // Thumbnails not yet begun are not waited for; one being decoded is (it takes a moment),
     // and then the window closes as asked, without being asked again.
     m_pictures->loader().cancelPending();
+    m_pictures->loader().applyNow(); // what is decoded is not waited for either
     if (!FormCloseQuery()) {
         if (!m_closeWhenIdle) {
             m_closeWhenIdle = true;

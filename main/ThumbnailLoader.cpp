@@ -23,12 +23,10 @@ TThumbnailLoader::TThumbnailLoader(std::atomic<int>& counter, QObject* parent)
     // Qt splits a large scale across its own pool; started from a background thread its
     // helpers would inherit the idle policy, and the GUI thread's paints wait on them.
     QThreadPool::globalInstance()->setThreadPriority(QThread::NormalPriority);
-    m_results->owner = this;
 }
 
 TThumbnailLoader::~TThumbnailLoader()
 {
-    m_results->owner = nullptr;
     m_pool.shutdown(std::chrono::milliseconds(500));
 }
 
@@ -39,8 +37,9 @@ void TThumbnailLoader::load(TPictureButton* button)
     const QSize fit(int(std::ceil(double(button->Image()->width()))),
                     int(std::ceil(double(button->Image()->height()))));
     // The worker only carries the guarded pointer back; it is looked at on the GUI thread alone.
-    m_pool.submit([results = m_results, target = QPointer<TPictureButton>(button),
-                   path = button->TagString, fit]() mutable {
+    m_pool.submit([results = m_results, mail = m_mail.sender(), self = this,
+                   target = QPointer<TPictureButton>(button), path = button->TagString,
+                   fit]() mutable {
         Finished done{std::move(target), QImage()};
         try {
             done.thumbnail = cachedThumbnail(path, fit);
@@ -52,13 +51,7 @@ void TThumbnailLoader::load(TPictureButton* button)
             results->finished.push_back(std::move(done));
         }
         // Delivered on the GUI thread, to the loader if it is still there.
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app,
-                [results] {
-                    if (results->owner) results->owner->applyFinished();
-                },
-                Qt::QueuedConnection);
+        mail.post([self] { self->applyFinished(); });
     });
 }
 
@@ -91,7 +84,7 @@ void TThumbnailLoader::cancelPending()
 void TThumbnailLoader::waitForDone()
 {
     m_pool.waitForDone(std::chrono::seconds(30));
-    QCoreApplication::sendPostedEvents(QCoreApplication::instance());
+    m_mail.deliver();
 }
 
 } // namespace ozv

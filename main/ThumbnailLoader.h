@@ -9,6 +9,7 @@
 // up only itself, and the loader's end never waits for it.
 
 #include "BlockingPool.h"
+#include "Mailbox.h"
 
 #include <memory>
 
@@ -38,6 +39,8 @@ public:
     int workerCount() const { return m_pool.threads(); }
     /// Decodes hanging in a file that does not answer (the window need not wait for them).
     int stuck() const { return m_pool.stuck(); }
+    /// Applies the thumbnails that are finished and wait for the event loop.
+    void applyNow() { m_mail.deliver(); }
     /// Waits for every queued decode (tests, shutdown).
     void waitForDone();
 
@@ -56,13 +59,13 @@ private:
     {
         std::mutex lock;
         std::vector<Finished> finished;
-        TThumbnailLoader* owner = nullptr; // GUI thread only: cleared when the loader goes
     };
     /// Applies every finished thumbnail (GUI thread; the workers post a call to it).
     void applyFinished();
 
     std::atomic<int>& FThreads;
     std::shared_ptr<Results> m_results;
+    Mailbox m_mail; // "thumbnails finished", to the GUI thread
     BlockingPool m_pool;
 };
 

@@ -520,7 +520,7 @@ TEST_F(Pictures, AChoiceNeverWaitsForItsDecodeAndANewerOneSupersedesIt)
 
     // Chosen, not yet decoded: the choice returns at once and nothing shows it as chosen.
     QTest::mouseClick(red, Qt::LeftButton);
-    EXPECT_TRUE(window->pending());
+    EXPECT_TRUE(window->pending()) << form->lastError().toStdString();
     EXPECT_FALSE(red->isChecked());
     EXPECT_EQ(window->targetPicture(), before);
     EXPECT_EQ(list().FActiveImage, form->ImagesFlowLayout->indexOf(red)); // stepping goes on

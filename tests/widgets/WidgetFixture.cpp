@@ -70,8 +70,8 @@ void WidgetTest::waitForBoards()
     while (form->scanning() && t.elapsed() < 10000) {
         form->soundScanner().waitForReads(std::chrono::milliseconds(50));
         form->pictureScanner().waitForReads(std::chrono::milliseconds(50));
-        QCoreApplication::sendPostedEvents(&form->soundScanner(), QEvent::MetaCall);
-        QCoreApplication::sendPostedEvents(&form->pictureScanner(), QEvent::MetaCall);
+        form->soundScanner().takeAnswers();
+        form->pictureScanner().takeAnswers();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
