@@ -16,9 +16,13 @@ idle row measured in the same run:
     idle                       nothing else happens
     cross-fade                 a cross-fade between two pictures at --picture-size is under way
     unprepared picture         an F-key chose a large picture that was not prepared ahead
+    loading (--loading-photos N, off by default)
+                               the show also has N 12-megapixel photos whose thumbnails are not
+                               cached yet: the presses come while the board is being prepared,
+                               as during a rebuild after a folder change
 
 Targets: during the cross-fade, median within 3 ms of idle and worst within 5 ms of idle's
-worst; with the unprepared picture, within 3 ms of idle. Prints the table, the X server's share
+worst; with the unprepared picture and while loading, within 3 ms of idle. Prints the table, the X server's share
 of the presses (from the press to the server having made the key event, read off a round trip on
 the key connection; time the program cannot win back) and "N passed, N failed". Needs the X
 server tools and PulseAudio (OZV_WITH_X=1 OZV_WITH_SOUND_SERVER=1 scripts/install-deps.sh).
@@ -53,7 +57,7 @@ def write_click(path):
         w.writeframes((e2e.array.array("h", [16000]) * RATE).tobytes())
 
 
-def make_show(root, picture_size):
+def make_show(root, picture_size, photos=0):
     os.makedirs(os.path.join(root, "1 Obrazy"))
     os.makedirs(os.path.join(root, "2 Velký"))
     os.makedirs(os.path.join(root, "3 Velký"))
@@ -67,6 +71,25 @@ def make_show(root, picture_size):
     for group in ("2 Velký", "3 Velký"):
         subprocess.run(["convert", "-size", "4000x3000", "xc:", "+noise", "Random", "-depth", "8",
                         os.path.join(root, group, "01 Šum.png")], check=True)
+    if photos:
+        photo = os.path.join(root, "..", "photo.jpg")
+        subprocess.run(["convert", "-size", "4000x3000", "gradient:#306090-#c08040", "-attenuate", "0.4",
+                        "+noise", "Gaussian", "-quality", "90", photo], check=True)
+        for i in range(photos):
+            group = os.path.join(root, f"{i // 30 + 4} Fotky")
+            os.makedirs(group, exist_ok=True)
+            shutil.copy(photo, os.path.join(group, f"{i % 30 + 1:02d} Foto.jpg"))
+
+
+def cpu_busy(pid, seconds=1.0):
+    """The program used more than 20 ms of CPU in the next `seconds`."""
+    def cpu():
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    before = cpu()
+    time.sleep(seconds)
+    return cpu() - before > 0.02
 
 
 class Recorder:
@@ -123,6 +146,7 @@ def main():
     ap.add_argument("ozvenka")
     ap.add_argument("--presses", type=int, default=10)
     ap.add_argument("--picture-size", default="3840x2160")
+    ap.add_argument("--loading-photos", type=int, default=0)
     ap.add_argument("--xdotool", action="store_true",
                     help="press the keys with xdotool (a process per key) instead of one XTEST connection")
     args = ap.parse_args()
@@ -137,7 +161,7 @@ def main():
     shares = {}  # per condition, the X server's share of each heard press, ms
     try:
         show = os.path.join(work, "show")
-        make_show(show, (pw, ph))
+        make_show(show, (pw, ph), args.loading_photos)
         settings = os.path.join(work, "Settings.ini")
         with open(settings, "wb") as f:  # no fade: the second press stops the sound at once
             f.write(f"\ufeff[{show}]\r\n01 Klik.wav.Fade=0\r\n[Images]\r\nMonitor=1\r\n".encode("utf-8"))
@@ -145,7 +169,8 @@ def main():
         os.environ["XDG_RUNTIME_DIR"] = sound.env["XDG_RUNTIME_DIR"]
         p = e2e.Program(exe, display, settings, os.path.join(work, "unused.raw"), show, audio=None,
                         cwd=show)
-        time.sleep(2.0)
+        if not args.loading_photos:
+            time.sleep(2.0)
         keys = p if args.xdotool else xkeys.XKeys(display)
         rec = Recorder(sound.env)
         time.sleep(0.5)
@@ -165,6 +190,17 @@ def main():
             return t
 
         conditions = {"idle": [], "cross-fade": [], "unprepared picture": []}
+        if args.loading_photos:
+            conditions["loading"] = []
+            began = time.monotonic()
+            for _ in range(args.presses):
+                conditions["loading"].append(press_sound())
+                time.sleep(1.2)  # the stream goes idle between presses, as in the idle row
+            loading_for = time.monotonic() - began
+            while cpu_busy(p.proc.pid):
+                time.sleep(0.2)
+            print(f"loading: presses over the first {loading_for:.1f} s; prepared after "
+                  f"{time.monotonic() - began:.1f} s")
         keys.key("F1")  # the first picture on stage, its neighbour prepared
         time.sleep(1.5)
         for i in range(args.presses):
@@ -225,6 +261,10 @@ def main():
         print(("ok     " if ok else "FAILED ") + name)
 
     fade, unprepared = results.get("cross-fade"), results.get("unprepared picture")
+    loading = results.get("loading")
+    if loading and idle:
+        check("while the board is being prepared the median is within 3 ms of idle",
+              statistics.median(loading) - statistics.median(idle) <= 3)
     all_heard = all(len(v) == args.presses for v in results.values())
     check("every press was heard", all_heard)
     if fade and idle:
