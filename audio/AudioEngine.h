@@ -3,11 +3,10 @@
 #pragma once
 // The sound engine: one output stream for the whole program (through the sound server's own
 // client library, see OutputBackend.h), the mixer, the loader that gets every opened file
-// ready (SoundLoader.h), the readers that keep every streaming voice fed (StreamFeeder.h),
-// and a watch
-// thread that opens the output, follows the server's device events, steps the latency up when
-// the server reports underruns (automatic choice), survives the loss of the output device and
-// opens one again as soon as one is there. Without a device the engine can be driven offline
+// ready (SoundLoader.h), the readers that keep every streaming voice fed (StreamFeeder.h), and
+// a watch thread that opens the output, follows the server's device events, steps the latency
+// up when the server reports underruns (automatic choice), survives the loss of the output
+// device and opens one again as soon as one is there. Without a device the engine can be driven offline
 // (render()), which is how tests hear what would be played.
 
 #include "LatencyPolicy.h"
