@@ -130,13 +130,14 @@ int main(int argc, char** argv)
                      Qt::QueuedConnection);
     app.setQuitOnLastWindowClosed(false);
 
-    // SIGINT and SIGTERM close the window as the operator would (once no thumbnail is loading),
-    // so the settings are written; a second signal writes them and ends the program at once.
+    // SIGINT, SIGTERM and SIGHUP close the window without asking (once no thumbnail is being
+    // decoded), so the settings are written; a second signal writes them and ends at once.
     std::unique_ptr<QSocketNotifier> notifier;
     int signalCount = 0;
     QTimer retryClose;
     retryClose.setInterval(100);
-    QObject::connect(&retryClose, &QTimer::timeout, form.get(), [&form] { form->close(); });
+    QObject::connect(&retryClose, &QTimer::timeout, form.get(),
+                     [&form] { form->quitWithoutAsking(); });
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFd) == 0) {
         notifier = std::make_unique<QSocketNotifier>(g_signalFd[1], QSocketNotifier::Read);
         QObject::connect(notifier.get(), &QSocketNotifier::activated, [&] {
@@ -150,7 +151,7 @@ int main(int argc, char** argv)
                 std::_Exit(written ? 0 : 1);
             }
             retryClose.start();
-            form->close();
+            form->quitWithoutAsking();
         });
         struct sigaction sa
         {};
@@ -159,6 +160,7 @@ int main(int argc, char** argv)
         sa.sa_flags = SA_RESTART;
         sigaction(SIGINT, &sa, nullptr);
         sigaction(SIGTERM, &sa, nullptr);
+        sigaction(SIGHUP, &sa, nullptr); // the terminal it was started from closed
     }
 
     // A final write that fails is said on stderr (by the window) and in the exit status.

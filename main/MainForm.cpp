@@ -20,6 +20,7 @@
 #include "OutputSelector.h"
 #include "PictureBoard.h"
 #include "PictureButton.h"
+#include "PlayingTimes.h"
 #include "ReadyCounter.h"
 #include "ScrollBox.h"
 #include "SettingsKeys.h"
@@ -153,6 +154,17 @@ TMainForm::TMainForm(audio::AudioEngine& engine, const DisplaySource& displays,
     qApp->installEventFilter(new TStopAllKey(this, [this] { m_sounds->StopAllPressed(); }));
     qApp->installEventFilter(new TKeyRepeatFilter(this)); // a held key counts once
 
+    confirm = [this](const QString& question) {
+        QMessageBox box(QMessageBox::Question, windowTitle(), question,
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setTextFormat(Qt::PlainText);
+        // Enter and Escape keep the show going.
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    };
+    // The session ends (logout, shutdown): the window goes without a question.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { m_quitConfirmed = true; });
     confirmReset = [this] {
         QMessageBox box(QMessageBox::Question, windowTitle(),
                         QStringLiteral("Obnovit hlasitost u všech souborů?"),
@@ -588,9 +600,28 @@ void TMainForm::ClearEditButtonClick()
 
 void TMainForm::EllipsesEditButtonClick()
 {
+    // The chooser opens on the show, so that a stray Enter gives back the show itself.
+    if (!FolderEdit->text().isEmpty()) FolderDlg->setDirectory(FolderEdit->text());
     if (!FolderDlg->Execute()) return;
+    // Another folder stops every sound: not on one key while the show plays.
+    if (const int playing = int(m_sounds->playing().size());
+        playing > 0 && !confirm(soundsPlayingText(playing) +
+                                QStringLiteral(" Otevřít jinou složku a zastavit je?")))
+        return;
     UpdateSoundButtons(FolderDlg->Directory());
     UpdateImageList(FolderDlg->Directory());
+}
+
+bool TMainForm::pictureOnStage() const
+{
+    return m_imageForm && !m_imageForm->parked() && !m_imageForm->isHidden() &&
+           !m_imageForm->showsBlack();
+}
+
+void TMainForm::quitWithoutAsking()
+{
+    m_quitConfirmed = true;
+    close();
 }
 
 void TMainForm::VolumesResetBtnClick()
@@ -710,6 +741,21 @@ bool TMainForm::FormCloseQuery() const
 
 void TMainForm::closeEvent(QCloseEvent* e)
 {
+    // The title bar's X or Alt+F4 in the middle of a cue ends the show only when confirmed;
+    // signals and the session's end do not ask.
+    if (!m_quitConfirmed) {
+        const int playing = int(m_sounds->playing().size());
+        const bool stage = pictureOnStage();
+        if (playing > 0 || stage) {
+            const QString what = playing > 0 ? soundsPlayingText(playing)
+                                             : QStringLiteral("Na projektoru je obrázek.");
+            if (!confirm(QStringLiteral("Opravdu ukončit? ") + what)) {
+                e->ignore();
+                return;
+            }
+            m_quitConfirmed = true; // a close put off for a thumbnail does not ask again
+        }
+    }
     // Thumbnails not yet begun are not waited for; one being decoded is (it takes a moment),
     // and then the window closes as asked, without being asked again.
     m_pictures->loader().cancelPending();

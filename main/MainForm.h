@@ -143,6 +143,11 @@ public:
 
     /// Asks the operator before the volume reset; replaceable (tests answer it themselves).
     std::function<bool()> confirmReset;
+    /// Asks the operator a yes/no question whose safe answer is no (the default): before
+    /// quitting mid-cue and before another folder stops what plays. Replaceable (tests).
+    std::function<bool(const QString& question)> confirm;
+    /// Closes the window without asking (signals).
+    void quitWithoutAsking();
     /// Called when the write of the settings as the window is destroyed fails (the error is
     /// on stderr then).
     std::function<void()> finalWriteFailed;
@@ -174,6 +179,7 @@ private:
     void updateStage();
     void watchDisplays();
     void showErrorBox(const QString& message, QPointer<QMessageBox>* reuse);
+    bool pictureOnStage() const;
     // What is done when the folder asked for at start-up is not there.
     enum class Missing { Clear, StartFolder, StoredFolder };
     void openShow(const QString& folder, Missing missing);
@@ -207,6 +213,7 @@ private:
     bool FResizing = false;
     bool m_shown = false;
     bool m_closeWhenIdle = false;
+    bool m_quitConfirmed = false; // the close was confirmed, or comes from a signal
     QString m_lastError;
     QPointer<QMessageBox> m_settingsErrorBox;
     QPointer<QMessageBox> m_slowFolderBox;

@@ -113,9 +113,12 @@ void TSoundBoard::SoundButtonClick(TSoundButton* button)
     TMediaPlayer* player = button->MediaPlayer();
     if (!button->isChecked()) return; // stopping and fading are the timer's work
     button->Tag = kFadeSteps;
-    player->setCurrentTime(0);
     player->setVolume(float(button->TrackBar()->value()) / float(button->TrackBar()->maximum()));
-    player->Play();
+    // One start per press: a sound still playing (fading out) starts again from the beginning
+    // through the position alone.
+    const bool playing = player->State() == TMediaPlayer::TMediaState::Playing;
+    player->setCurrentTime(0);
+    if (!playing) player->Play();
     button->ProgressBar()->setValue(0);
     button->ProgressBar()->show();
     if (!FPlaying.contains(player)) FPlaying.append(player);

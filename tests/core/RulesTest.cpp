@@ -8,6 +8,7 @@
 #include "Easing.h"
 #include "FolderDialogRules.h"
 #include "HotKeys.h"
+#include "PlayingTimes.h"
 #include "ScrollRules.h"
 #include "SplitRules.h"
 
@@ -175,4 +176,14 @@ TEST(Colours, ContrastRatioFollowsTheRelativeLuminanceRule)
     EXPECT_NEAR(contrastRatio(0xFFFFFFFF, 0xFF000000), 21.0, 1e-9); // either order
     EXPECT_NEAR(contrastRatio(0xFF777777, 0xFF777777), 1.0, 1e-9);
     EXPECT_NEAR(contrastRatio(0xFFFFFFFF, 0xFF767676), 4.54, 0.01); // the known 4.5:1 grey
+}
+
+TEST(Phrases, HowManySoundsPlayInCzech)
+{
+    const std::pair<int, const char*> table[] = {
+        {1, "Hraje 1 zvuk."},  {2, "Hrají 2 zvuky."},   {4, "Hrají 4 zvuky."},
+        {5, "Hraje 5 zvuků."}, {11, "Hraje 11 zvuků."}, {22, "Hraje 22 zvuků."},
+    };
+    for (const auto& [count, text] : table)
+        EXPECT_EQ(soundsPlayingText(count), QString::fromUtf8(text)) << count;
 }

@@ -300,6 +300,10 @@ def main():
         time.sleep(1.5)
         p.key("Down")
         p.key("Return")
+        time.sleep(1.0)
+        # A sound plays: the program asks first (Enter would keep the show); yes, by its mnemonic.
+        p.key("alt+a")
+        p.key("alt+y")
         time.sleep(1.5)
         p.key("q")  # the first sound of show2
         time.sleep(1.0)

@@ -4,6 +4,7 @@
 // was not meant, names that would be read as markup, error boxes that pile up.
 
 #include "BoardButton.h"
+#include "FolderDialog.h"
 #include "MonitorList.h"
 #include "SettingsSaver.h"
 #include "SoundBoard.h"
@@ -176,4 +177,58 @@ TEST_F(ShowSafety, LongNamesKeepTheEndThatTellsThemApart)
         seen << drawn + (b->parentWidget() == form->SoundsFlowLayout ? S("s") : S("p"));
     }
     EXPECT_EQ(form->sounds().buttons().last()->captionLines(), QStringList{S("Gong")});
+}
+
+TEST_F(ShowSafety, QuittingMidCueAsksFirstAndNoKeepsTheShowGoing)
+{
+    show.tone(S("a.wav"), 5);
+    show.tone(S("b.wav"), 5);
+    open();
+    // Nothing plays, nothing on stage: the window closes as before, without a question.
+    {
+        TMainForm& idle = *form;
+        EXPECT_TRUE(idle.close());
+        EXPECT_TRUE(questions.isEmpty());
+        idle.show();
+    }
+    form->sounds().buttons()[0]->click();
+    form->sounds().buttons()[1]->click();
+    answer = false;
+    EXPECT_FALSE(form->close()); // the title bar's X, answered no
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], S("Opravdu ukončit? Hrají 2 zvuky."));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->sounds().playing().size(), 2);
+    // A signal ends it without asking.
+    form->quitWithoutAsking();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(questions.size(), 1);
+}
+
+TEST_F(ShowSafety, TheChooserOpensOnTheShowAndAnotherFolderAsksWhileSoundsPlay)
+{
+    show.tone(S("a.wav"), 5);
+    TempFolder other;
+    other.tone(S("b.wav"), 1);
+    open();
+    QString openedOn;
+    form->FolderDlg->onShown = [&](QDialog* d) {
+        openedOn = form->FolderDlg->Directory();
+        static_cast<TFolderChooser*>(d)->selectFolder(other.path());
+        d->accept();
+    };
+    form->sounds().buttons()[0]->click();
+    answer = false;
+    form->EllipsesEditButtonClick();
+    waitForBoards();
+    EXPECT_EQ(openedOn, show.path() + u'/');
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], S("Hraje 1 zvuk. Otevřít jinou složku a zastavit je?"));
+    EXPECT_EQ(form->sounds().buttons()[0]->text(), S("a")); // kept, still playing
+    EXPECT_EQ(form->sounds().playing().size(), 1);
+    answer = true;
+    form->EllipsesEditButtonClick();
+    waitForBoards();
+    EXPECT_EQ(form->sounds().buttons()[0]->text(), S("b"));
+    EXPECT_TRUE(form->sounds().playing().isEmpty());
 }

@@ -189,7 +189,10 @@ TEST_F(SoundBoard, PressingAFadingButtonRestartsIt)
     for (int i = 0; i < 5; ++i)
         tick();
     EXPECT_EQ(b->Tag, 15);
-    b->click(); // pressed again
+    engine->service();
+    const int held = engine->playbacksHeld();
+    b->click();                                   // pressed again
+    EXPECT_EQ(engine->playbacksHeld(), held + 1); // one start for the press
     EXPECT_EQ(b->Tag, 20);
     EXPECT_FLOAT_EQ(b->MediaPlayer()->Volume(), 1.0f);
     EXPECT_LT(b->MediaPlayer()->CurrentTime(), 1'000'000); // from the beginning

@@ -53,6 +53,10 @@ TMainForm& WidgetTest::open(const QString& folder)
 {
     form = std::make_unique<TMainForm>(*engine, displays, settingsPath(),
                                        folder.isEmpty() ? show.path() : folder);
+    form->confirm = [this](const QString& question) {
+        questions << question;
+        return answer;
+    };
     form->setGeometry(0, 0, 1200, 760);
     form->show();
     QApplication::processEvents();

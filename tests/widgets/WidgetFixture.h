@@ -45,6 +45,10 @@ protected:
     /// The store as written now (the file is written when the window goes).
     void closeWindow();
 
+    /// The window's yes/no questions, as asked, and the answer they get.
+    QStringList questions;
+    bool answer = true;
+
     TempFolder show;
     TempFolder config;
     FakeDisplays displays;
