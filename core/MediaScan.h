@@ -14,6 +14,11 @@ namespace ozv {
 inline const QStringList kSoundExtensions{QStringLiteral(".mp3"), QStringLiteral(".wav")};
 inline const QStringList kPictureExtensions{QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
                                             QStringLiteral(".png"), QStringLiteral(".bmp")};
+/// Sound files of other kinds: no button, but the operator is told why.
+inline const QStringList kOtherSoundExtensions{
+    QStringLiteral(".flac"), QStringLiteral(".ogg"), QStringLiteral(".oga"),
+    QStringLiteral(".opus"), QStringLiteral(".m4a"), QStringLiteral(".aac"),
+    QStringLiteral(".wma"),  QStringLiteral(".aif"), QStringLiteral(".aiff")};
 inline const QString kBaseGroupName = QStringLiteral("(vybraná složka)");
 
 /// An existing directory as an absolute, clean path with a trailing separator, or the empty

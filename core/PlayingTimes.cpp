@@ -26,11 +26,4 @@ std::int64_t remainingSeconds(std::int64_t durationMs, std::int64_t elapsedMs)
     return (left + 999) / 1000;
 }
 
-QString soundsPlayingText(int count)
-{
-    if (count == 1) return QStringLiteral("Hraje 1 zvuk.");
-    if (count >= 2 && count <= 4) return QStringLiteral("Hrají %1 zvuky.").arg(count);
-    return QStringLiteral("Hraje %1 zvuků.").arg(count);
-}
-
 } // namespace ozv

@@ -15,9 +15,6 @@ QString clockText(std::int64_t seconds);
 std::int64_t elapsedSeconds(std::int64_t elapsedMs);
 std::int64_t remainingSeconds(std::int64_t durationMs, std::int64_t elapsedMs);
 
-/// How many sounds play, as a sentence: "Hraje 1 zvuk.", "Hrají 2 zvuky.", "Hraje 5 zvuků."
-QString soundsPlayingText(int count);
-
 /// The last seconds of a sound, shown in red.
 constexpr std::int64_t kEndingSeconds = 10;
 inline bool isEnding(std::int64_t durationMs, std::int64_t elapsedMs)

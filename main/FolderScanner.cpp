@@ -42,11 +42,17 @@ void TFolderScanner::scan(const QString& folder)
     m_scan.requested = folder;
     m_slow.start();
     const QStringList& extensions = m_kind == Kind::Sounds ? kSoundExtensions : kPictureExtensions;
-    m_pool.submit([mail = m_mail.sender(), self = this, generation, folder, extensions] {
+    const bool sounds = m_kind == Kind::Sounds;
+    m_pool.submit([mail = m_mail.sender(), self = this, generation, folder, extensions, sounds] {
         FolderScan scan;
         scan.requested = folder;
         scan.folder = folder.isEmpty() ? QString() : normalizeFolder(folder);
         if (!scan.folder.isEmpty()) scan.groups = scanBoard(scan.folder, extensions);
+        if (!scan.folder.isEmpty() && sounds)
+            for (const MediaGroup& group : scanBoard(scan.folder, kOtherSoundExtensions))
+                for (const QString& path : group.files)
+                    scan.unplayable.insert(path,
+                                           QStringLiteral("přehrávají se jen soubory WAV a MP3"));
         mail.post([self, generation, scan = std::move(scan)]() mutable {
             self->listed(generation, std::move(scan));
         });

@@ -18,9 +18,9 @@
 #include "MonitorList.h"
 #include "NowPlayingBand.h"
 #include "OutputSelector.h"
+#include "Phrases.h"
 #include "PictureBoard.h"
 #include "PictureButton.h"
-#include "PlayingTimes.h"
 #include "ReadyCounter.h"
 #include "ScrollBox.h"
 #include "SettingsKeys.h"
@@ -29,6 +29,7 @@
 #include "SoundButton.h"
 #include "SplitRules.h"
 #include "StopAllKey.h"
+#include "UnplayableNote.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -144,6 +145,10 @@ TMainForm::TMainForm(audio::AudioEngine& engine, const DisplaySource& displays,
         return std::pair{ready, all};
     });
     m_output->addAtStart(m_ready);
+    m_unplayable = new TUnplayableNote;
+    m_output->addAtStart(m_unplayable);
+    connect(m_sounds, &TSoundBoard::rebuilt, this,
+            [this] { m_unplayable->setFiles(m_sounds->unplayable()); });
     connect(cbMonitor, &QComboBox::currentIndexChanged, this, &TMainForm::updateStage);
     m_keys = std::make_unique<TKeyboardControl>(*m_sounds, *m_pictures,
                                                 [this](const QString& m) { reportError(m); });

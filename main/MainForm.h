@@ -39,6 +39,7 @@ class TMonitorList;
 class TNowPlayingBand;
 class TOutputSelector;
 class TReadyCounter;
+class TUnplayableNote;
 class TPictureBoard;
 class TScrollBox;
 class TSettingsSaver;
@@ -107,6 +108,7 @@ public:
     TNowPlayingBand& nowPlaying() { return *m_nowPlaying; }
     TOutputSelector& output() { return *m_output; }
     TReadyCounter& readyCounter() { return *m_ready; }
+    TUnplayableNote& unplayableNote() { return *m_unplayable; }
     /// Waits for the stored show folder while it is not there.
     TFolderWatch& folderWatch() { return *m_folderWatch; }
     bool initialized() const { return FInitialized; }
@@ -199,6 +201,7 @@ private:
     TNowPlayingBand* m_nowPlaying = nullptr;
     TOutputSelector* m_output = nullptr;
     TReadyCounter* m_ready = nullptr;
+    TUnplayableNote* m_unplayable = nullptr;
     TFolderWatch* m_folderWatch = nullptr;
     TFolderScanner* m_soundScan = nullptr;
     TFolderScanner* m_pictureScan = nullptr;

@@ -8,7 +8,7 @@
 #include "Easing.h"
 #include "FolderDialogRules.h"
 #include "HotKeys.h"
-#include "PlayingTimes.h"
+#include "Phrases.h"
 #include "ScrollRules.h"
 #include "SplitRules.h"
 
@@ -186,4 +186,7 @@ TEST(Phrases, HowManySoundsPlayInCzech)
     };
     for (const auto& [count, text] : table)
         EXPECT_EQ(soundsPlayingText(count), QString::fromUtf8(text)) << count;
+    EXPECT_EQ(unplayableFilesText(1), QString::fromUtf8("1 soubor nelze přehrát"));
+    EXPECT_EQ(unplayableFilesText(3), QString::fromUtf8("3 soubory nelze přehrát"));
+    EXPECT_EQ(unplayableFilesText(7), QString::fromUtf8("7 souborů nelze přehrát"));
 }

@@ -5,6 +5,7 @@
 #include "SoundBoard.h"
 #include "MediaPlayer.h"
 #include "SettingsSaver.h"
+#include "UnplayableNote.h"
 #include "WidgetFixture.h"
 
 #include <QApplication>
@@ -76,6 +77,28 @@ TEST_F(SoundBoard, HotKeysRunOnAcrossGroupsAndSkipUnplayableFiles)
     for (TSoundButton* b : board().buttons())
         badges << b->text() + u'=' + badgeOf(b);
     EXPECT_EQ(badges, QStringList({S("a=Q"), S("b=W"), S("c=E"), S("d=R"), S("e=T")}));
+}
+
+TEST_F(SoundBoard, FilesWithoutAButtonAreCountedWithTheirReasons)
+{
+    show.tone(S("1 a.wav"));
+    fixtures::writeText(show.prepare(S("2 broken.mp3")), "not audio");
+    show.touch(S("3 empty.wav"));
+    show.touch(S("Sub/1 song.flac"));
+    show.touch(S("Sub/2 notes.txt")); // not a sound at all: not counted
+    open();
+    ASSERT_EQ(board().buttons().size(), 1);
+    const TUnplayableNote& note = form->unplayableNote();
+    EXPECT_FALSE(note.isHidden());
+    EXPECT_EQ(note.text(), S("3 soubory nelze přehrát"));
+    const QString tip = note.toolTip();
+    for (const char* name : {"2 broken.mp3: ", "3 empty.wav: ", "1 song.flac: přehrávají se jen"})
+        EXPECT_TRUE(tip.contains(S(name))) << tip.toStdString();
+    EXPECT_FALSE(tip.contains(S("notes")));
+
+    form->ClearEditButtonClick();
+    waitForBoards();
+    EXPECT_TRUE(note.isHidden());
 }
 
 TEST_F(SoundBoard, StoredValuesShownAndNothingWrittenWhileBuilding)
