@@ -42,8 +42,10 @@ TOutputSelector::TOutputSelector(audio::AudioEngine& engine, IniStore& settings,
     m_combo = new QComboBox(this);
     m_combo->setObjectName(QStringLiteral("AudioDevice"));
     m_combo->setFocusPolicy(Qt::NoFocus);
-    m_combo->setMinimumWidth(160);
-    row->addWidget(m_combo, 1);
+    // The combo keeps its place at the right: what comes and goes at the start of the row
+    // ("Připraveno", the count of files that do not play) takes the light's room only.
+    m_combo->setMinimumWidth(220);
+    row->addWidget(m_combo);
     connect(m_combo, &QComboBox::activated, this, &TOutputSelector::chosen);
     row->addWidget(new QLabel(QStringLiteral("Latence:"), this));
     m_latency = new QComboBox(this);

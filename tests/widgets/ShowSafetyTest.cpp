@@ -6,6 +6,7 @@
 #include "BoardButton.h"
 #include "FolderDialog.h"
 #include "MonitorList.h"
+#include "ReadyCounter.h"
 #include "SettingsSaver.h"
 #include "SoundBoard.h"
 #include "WidgetFixture.h"
@@ -231,4 +232,20 @@ TEST_F(ShowSafety, TheChooserOpensOnTheShowAndAnotherFolderAsksWhileSoundsPlay)
     waitForBoards();
     EXPECT_EQ(form->sounds().buttons()[0]->text(), S("b"));
     EXPECT_TRUE(form->sounds().playing().isEmpty());
+}
+
+TEST_F(ShowSafety, TheOutputListStaysWhereItIsWhenTheReadyCountGoes)
+{
+    show.tone(S("a.wav"));
+    open();
+    QWidget* combo = form->findChild<QWidget*>(S("AudioDevice"));
+    ASSERT_NE(combo, nullptr);
+    QLabel& ready = form->readyCounter();
+    ready.setText(S("Připraveno 12/300"));
+    ready.show();
+    QApplication::processEvents();
+    const int before = combo->mapTo(form.get(), QPoint(0, 0)).x();
+    ready.hide();
+    QApplication::processEvents();
+    EXPECT_EQ(combo->mapTo(form.get(), QPoint(0, 0)).x(), before);
 }
