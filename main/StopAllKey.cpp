@@ -2,6 +2,8 @@
 // Copyright (C) 2026 Ozvenka developers
 #include "StopAllKey.h"
 
+#include <QApplication>
+
 #include <QKeyEvent>
 
 namespace ozv {
@@ -13,14 +15,28 @@ bool TStopAllKey::eventFilter(QObject* watched, QEvent* e)
         return QObject::eventFilter(watched, e);
     auto* widget = qobject_cast<QWidget*>(watched);
     const auto* k = static_cast<QKeyEvent*>(e);
-    if (!widget || widget->window() != parent() || k->key() != Qt::Key_Space ||
+    if (!widget || k->key() != Qt::Key_Space ||
         (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return QObject::eventFilter(watched, e);
+    // A popup of the window (the easing menu, the output list) takes the keys while it is
+    // open: Space closes it and stops, as from anywhere else. Dialogs keep their own Space.
+    QWidget* window = widget->window();
+    bool inPopup = false;
+    while (window && window != parent() && window->windowType() == Qt::Popup) {
+        inPopup = true;
+        window = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    }
+    if (window != parent()) return QObject::eventFilter(watched, e);
     if (e->type() == QEvent::ShortcutOverride) {
         e->accept(); // ours, not a shortcut's
         return true;
     }
-    if (e->type() == QEvent::KeyPress && !k->isAutoRepeat()) m_stopAll();
+    if (e->type() == QEvent::KeyPress && !k->isAutoRepeat()) {
+        if (inPopup)
+            while (QWidget* popup = QApplication::activePopupWidget())
+                if (!popup->close()) break;
+        m_stopAll();
+    }
     return true; // neither press nor release reaches the focused widget
 }
 

@@ -14,6 +14,9 @@
 #include "SoundButton.h"
 #include "WidgetFixture.h"
 
+#include <QDialog>
+#include <QMenu>
+
 #include "ScrollBox.h"
 
 #include <QApplication>
@@ -399,4 +402,28 @@ TEST_F(Overview, OnACzechKeyboardTheNumberKeysShowWhatTheyType)
     form->UpdateSoundButtons(show.path());
     waitForBoards();
     EXPECT_EQ(button(27)->typedKey(), QChar());
+}
+
+TEST_F(Overview, SpaceInAnOpenPopupClosesItAndStops)
+{
+    show.tone(S("a.wav"), 5);
+    show.tone(S("b.wav"), 5);
+    show.picture(S("p.png"));
+    open();
+    button(0)->click();
+    ASSERT_EQ(board().playing().size(), 1);
+    // The easing menu, open over the window.
+    form->EffectPopupMenu->popup(form->mapToGlobal(QPoint(100, 100)));
+    QApplication::processEvents();
+    ASSERT_TRUE(form->EffectPopupMenu->isVisible());
+    space(form->EffectPopupMenu);
+    EXPECT_FALSE(form->EffectPopupMenu->isVisible());
+    EXPECT_TRUE(button(0)->MediaPlayer()->fadingOut()); // the stop-all's fade
+    // A dialog keeps its own Space.
+    button(1)->click();
+    QDialog dialog(form.get());
+    dialog.show();
+    space(&dialog);
+    EXPECT_FALSE(button(1)->MediaPlayer()->fadingOut());
+    EXPECT_TRUE(button(1)->isChecked());
 }
