@@ -228,11 +228,30 @@ bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString
         return false;
     };
     QByteArray target = encodeFileName(path);
-    // A link is followed, so the file it names is replaced and the link stays.
+    // A link is followed, so the file it names is replaced and the link stays; also a link to
+    // a file not made yet.
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat link;
+        if (::lstat(target.constData(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+        QByteArray to(4096, '\0');
+        const ssize_t n = ::readlink(target.constData(), to.data(), size_t(to.size()));
+        if (n <= 0 || n >= to.size()) break;
+        to.truncate(n);
+        if (!to.startsWith('/')) {
+            const qsizetype slash = target.lastIndexOf('/');
+            to = (slash >= 0 ? target.left(slash + 1) : QByteArray()) + to;
+        }
+        target = to;
+    }
     if (char* real = ::realpath(target.constData(), nullptr)) {
         target = real;
         std::free(real);
     }
+    // A file the user may not write (read-only, or another user's) is not replaced.
+    if (struct stat existing;
+        ::stat(target.constData(), &existing) == 0 &&
+        ((existing.st_mode & 0222) == 0 || ::access(target.constData(), W_OK) != 0))
+        return fail(EACCES);
     static std::atomic<unsigned> counter{0};
     QByteArray temp;
     int fd = -1;

@@ -52,7 +52,9 @@ FolderEntries readFolder(const QString& folder);
 /// Replaces the file at `path` with `bytes`: writes a new file beside it, makes sure every
 /// byte reached the disk (each write, the sync and the close checked), then renames it over
 /// the old one. On any failure the old file is left as it was, the new one is removed, and
-/// false is returned with `reason` set (the system's reason, in Czech where known).
+/// false is returned with `reason` set (the system's reason, in Czech where known). A link is
+/// written through to the file it names (made if it is not there yet); a file the user may not
+/// write (no write bit, or another user's) is left alone.
 bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString* reason);
 
 } // namespace ozv

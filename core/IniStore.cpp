@@ -380,6 +380,10 @@ bool IniStore::writeSnapshot(const QString& path, const QByteArray& bytes, QStri
         return false;
     };
     if (path.isEmpty()) return fail(QStringLiteral("Nebyl zadán název souboru nastavení."));
+    // A file the next start would refuse is never written: the old one stays.
+    if (bytes.size() > kMaxFileSize)
+        return fail(QStringLiteral("Nastavení by bylo větší než %1 MiB.")
+                        .arg(kMaxFileSize / (1024 * 1024)));
     QString reason;
     if (!replaceFileAtomically(path, bytes, &reason)) return fail(reason);
     return true;

@@ -8,7 +8,9 @@
 #include "MediaScan.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -166,6 +168,51 @@ TEST(SettingsFile, AnythingButASmallRegularFileIsRefusedAndLeftAlone)
         EXPECT_TRUE(e.message().contains(big)) << e.message().toStdString();
     }
     EXPECT_EQ(QFileInfo(big).size(), IniStore::kMaxFileSize + 1);
+}
+
+TEST(SettingsFile, AWriteGoesThroughLinksLeavesReadOnlyFilesAndNeverExceedsTheLimit)
+{
+    TempFolder dir;
+    // A link to a settings file not made yet (kept on another disk, say): the link stays.
+    ASSERT_TRUE(QDir().mkpath(dir.path(S("real"))));
+    const QString link = dir.path(S("Settings.ini"));
+    ASSERT_EQ(::symlink("real/Settings.ini", encodeFileName(link).constData()), 0);
+    {
+        IniStore store(link);
+        store.WriteString(S("Application"), S("Folder"), S("/show/"));
+        QString error;
+        ASSERT_TRUE(store.UpdateFile(&error)) << error.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(test::readAll(dir.path(S("real/Settings.ini"))).contains("Folder=/show/"));
+
+    // A read-only file is reported and left as it is (also to root, who could write it).
+    const QString readOnly = dir.path(S("ro.ini"));
+    fixtures::writeText(readOnly, "[Application]\r\nFolder=/old/\r\n");
+    ASSERT_EQ(::chmod(encodeFileName(readOnly).constData(), 0444), 0);
+    {
+        IniStore store(readOnly);
+        store.WriteString(S("Application"), S("Folder"), S("/new/"));
+        QString error;
+        EXPECT_FALSE(store.UpdateFile(&error));
+        EXPECT_TRUE(error.contains(readOnly)) << error.toStdString();
+    }
+    EXPECT_EQ(test::readAll(readOnly), QByteArray("[Application]\r\nFolder=/old/\r\n"));
+
+    // Settings that have grown past the limit are not written: the next start would refuse
+    // the file.
+    const QString grown = dir.path(S("grown.ini"));
+    fixtures::writeText(grown, "[Application]\r\nFolder=/show/\r\n");
+    {
+        IniStore store(grown);
+        const QString long6 = QString(6 * 1024 * 1024, u'x');
+        for (const char* key : {"a", "b", "c"})
+            store.WriteString(S("Big"), S(key), long6);
+        QString error;
+        EXPECT_FALSE(store.UpdateFile(&error));
+        EXPECT_TRUE(error.contains(S("MiB"))) << error.toStdString();
+    }
+    EXPECT_EQ(test::readAll(grown), QByteArray("[Application]\r\nFolder=/show/\r\n"));
 }
 
 // A real full file system: a small tmpfs, filled up. Needs the right to mount (root here).
