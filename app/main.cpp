@@ -13,6 +13,7 @@
 #include "MainForm.h"
 #include "MediaScan.h"
 #include "SettingsLocation.h"
+#include "SingleInstance.h"
 #include "Thumbnail.h"
 #include "ThumbnailCache.h"
 
@@ -113,19 +114,34 @@ int main(int argc, char** argv)
     }
 
     ozv::TApplication app(argc, argv);
+    // A second board on the same settings file would lose the first one's changes: the one
+    // that runs comes to the front instead.
+    const QString settingsPath = ozv::locateSettingsFile(cmd);
+    ozv::TSingleInstance single(settingsPath);
+    if (single.otherRunning()) {
+        print(stderr, QStringLiteral("ozvenka: se souborem nastavení \"%1\" už Ozvenka běží; "
+                                     "její okno jde do popředí.\n")
+                          .arg(ozv::readableName(settingsPath)));
+        return 0;
+    }
     ozv::audio::AudioEngine engine(ozv::audio::AudioEngine::Mode::Device);
     ozv::ScreenDisplays displays;
 
     std::unique_ptr<ozv::TMainForm> form;
     try {
-        form = std::make_unique<ozv::TMainForm>(engine, displays, ozv::locateSettingsFile(cmd),
-                                                cmd.folder);
+        form = std::make_unique<ozv::TMainForm>(engine, displays, settingsPath, cmd.folder);
     } catch (const ozv::IniLoadError& e) {
         print(stderr, QStringLiteral("ozvenka: %1\n").arg(e.message()));
         QMessageBox::critical(nullptr, QStringLiteral("Ozvenka"), e.message());
         return 1;
     }
     app.showError = [&form](const QString& m) { form->reportError(m); };
+    single.raise = [&form] {
+        if (!form) return;
+        form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
+        form->raise();
+        form->activateWindow();
+    };
     QObject::connect(form.get(), &ozv::TMainForm::closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     app.setQuitOnLastWindowClosed(false);

@@ -94,5 +94,27 @@ else
   echo "skipped: the write at exit on a full disk (cannot mount a tmpfs here)"
 fi
 
+# One board per settings file: a second start with the same file ends at once and says so; a
+# start with another file runs beside it. SIGHUP (the terminal closed) writes a change first.
+QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy "$ozvenka" -settings "$work/one.ini" "$work/show" \
+  >/dev/null 2>/dev/null &
+first=$!
+sleep 2
+err=$(QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy timeout 20 "$ozvenka" \
+  -settings "$work/one.ini" "$work/show" 2>&1 >/dev/null); rc=$?
+check "a second start on the same settings file ends" "[ $rc -eq 0 ] && grep -q 'už Ozvenka běží' <<<\"\$err\""
+check "and the first goes on" "kill -0 $first 2>/dev/null"
+QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy "$ozvenka" -settings "$work/two.ini" "$work/show" \
+  >/dev/null 2>/dev/null &
+second=$!
+sleep 2
+check "a start on another settings file runs beside it" "kill -0 $second 2>/dev/null"
+kill -HUP $first $second
+for _ in $(seq 100); do kill -0 $first 2>/dev/null || kill -0 $second 2>/dev/null || break; sleep 0.1; done
+wait $first; rc1=$?
+wait $second; rc2=$?
+check "SIGHUP ends the program normally" "[ $rc1 -eq 0 ] && [ $rc2 -eq 0 ]"
+check "and its settings are written" "grep -q 'Folder=' \"$work/two.ini\""
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
