@@ -78,6 +78,7 @@ void TMediaPlayer::FadeOut(int ms)
 {
     if (State() != TMediaState::Playing || m_fadingOut) return;
     m_fadingOut = true;
+    m_fadeEnd = CurrentTime() + qint64(ms) * 10000;
     m_engine.fadeOut(m_shared.get(), int(std::int64_t(ms) * kMixRate / 1000));
 }
 

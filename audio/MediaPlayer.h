@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -47,6 +48,8 @@ public:
     void FadeOut(int ms);
     /// Fading out after FadeOut(), until it ends or is stopped or started again.
     bool fadingOut() const { return m_fadingOut && State() == TMediaState::Playing; }
+    /// While fadingOut(): how long the fade still runs, in 100-ns units.
+    qint64 fadeRemaining() const { return std::max<qint64>(0, m_fadeEnd - CurrentTime()); }
     /// Position and duration in 100-ns units.
     qint64 CurrentTime() const;
     void setCurrentTime(qint64 time);
@@ -64,6 +67,7 @@ public:
 
 private:
     qint64 playedTime() const;
+    qint64 m_fadeEnd = 0; // the position at which FadeOut's fade ends
     void use(const QString& path, std::shared_ptr<SoundSource> source);
 
     AudioEngine& m_engine;

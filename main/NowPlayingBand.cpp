@@ -46,8 +46,15 @@ void TNowPlayingBand::refresh()
         e.key = button->badge() ? button->badge()->indicator()->text() : QString();
         e.caption = button->text();
         e.elapsed = clockText(elapsedSeconds(elapsedMs));
-        e.remaining = clockText(remainingSeconds(durationMs, elapsedMs));
         e.fading = button->fading();
+        // A fading sound is heard only until its fade ends: that is what counts down.
+        std::int64_t remainingMs = durationMs - elapsedMs;
+        if (player->fadingOut())
+            remainingMs = std::min<std::int64_t>(remainingMs, player->fadeRemaining() / 10000);
+        else if (e.fading)
+            remainingMs = std::min<std::int64_t>(remainingMs, std::int64_t(button->Tag) *
+                                                                  TSoundBoard::kPlaybackInterval);
+        e.remaining = clockText(remainingSeconds(remainingMs, 0));
         e.ending = isEnding(durationMs, elapsedMs);
         e.trouble = player->trouble();
         m_entries.push_back(std::move(e));

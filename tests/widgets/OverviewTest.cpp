@@ -167,6 +167,19 @@ TEST_F(Overview, TheBandListsEverySoundWithItsTimes)
     tick();
     ASSERT_EQ(entries.size(), 1u); // ended
     EXPECT_EQ(entries[0].caption, last->text());
+    // Released with its fade (20 steps of 0.2 s): what counts down is the fade, not the file.
+    last->CheckBox()->setChecked(true);
+    last->click();
+    tick();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].fading);
+    EXPECT_EQ(entries[0].remaining, S("00:04"));
+    // The stop-all's fade lasts a second.
+    last->click();
+    form->StopAllBtn->click();
+    tick();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].remaining, S("00:01"));
 }
 
 TEST_F(Overview, TheStageShowsWhatThePictureMonitorShows)
