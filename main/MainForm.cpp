@@ -150,6 +150,7 @@ TMainForm::TMainForm(audio::AudioEngine& engine, const DisplaySource& displays,
     connect(m_sounds, &TSoundBoard::rebuilt, this,
             [this] { m_unplayable->setFiles(m_sounds->unplayable()); });
     connect(cbMonitor, &QComboBox::currentIndexChanged, this, &TMainForm::updateStage);
+    connect(m_monitors, &TMonitorList::placed, this, &TMainForm::updateStage);
     m_keys = std::make_unique<TKeyboardControl>(*m_sounds, *m_pictures,
                                                 [this](const QString& m) { reportError(m); });
     CreateEffectMenu();

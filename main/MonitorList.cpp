@@ -62,6 +62,7 @@ void TMonitorList::placePictureWindow()
     const bool free = !bounds.isNull() && !bounds.contains(mainCentre());
     if (free) form->setBoundsRect(bounds);
     form->setParked(!free);
+    emit placed();
 }
 
 void TMonitorList::DisplaysChanged()
@@ -117,6 +118,7 @@ void TMonitorList::DisplayChangedTimer()
     m_settings.WriteInteger(keys::Images, keys::Monitor, first);
     m_saveSettings();
     form->setBoundsRect(bounds);
+    emit placed();
 }
 
 void TMonitorList::cbMonitorChange()
@@ -129,6 +131,7 @@ void TMonitorList::cbMonitorChange()
     m_settings.WriteInteger(keys::Images, keys::Monitor, display);
     m_saveSettings();
     form->setBoundsRect(bounds);
+    emit placed();
 }
 
 } // namespace ozv

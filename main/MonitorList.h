@@ -43,6 +43,10 @@ public:
     int FDisplay = -1;
     QTimer DisplayChanged;
 
+signals:
+    /// The picture window may stand on another display now (the band names the one in use).
+    void placed();
+
 private:
     int selectedDisplay() const;
     QComboBox* m_combo;

@@ -6,6 +6,7 @@
 #include "CrossFade.h"
 #include "ImageForm.h"
 #include "MonitorList.h"
+#include "NowPlayingBand.h"
 #include "PictureBoard.h"
 #include "ScrollBox.h"
 #include "WidgetFixture.h"
@@ -262,6 +263,8 @@ TEST_F(Pictures, ThePicturesFollowDisplaysComingAndGoing)
     EXPECT_EQ(window->geometry(), QRect(3200, 0, 1024, 768));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->targetPicture().size(), onStage.size());
+    // The band names the display the pictures are on now, not the one that went.
+    EXPECT_EQ(form->nowPlaying().stageText(), S("Monitor 1\n1024 × 768"));
 
     // Then that one goes too: no display is free, the window hides rather than cover the
     // operator's window, and the panel goes with it.
