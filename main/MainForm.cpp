@@ -130,6 +130,11 @@ TMainForm::TMainForm(audio::AudioEngine& engine, const DisplaySource& displays,
     m_output = new TOutputSelector(
         m_engine, *FSettings, save, [this](const QString& m) { reportError(m); }, SoundsScrollBox);
     PanelSounds->layout()->addWidget(m_output);
+    // The banner of a press not heard: a row above the board, over none of it.
+    {
+        auto* column = static_cast<QVBoxLayout*>(PanelSounds->layout());
+        column->insertWidget(column->indexOf(SoundsScrollBox), m_output->banner());
+    }
     connect(m_sounds, &TSoundBoard::started, m_output, &TOutputSelector::soundStarted);
     m_ready = new TReadyCounter([this] {
         int ready = 0, all = 0;

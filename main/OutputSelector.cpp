@@ -60,18 +60,38 @@ TOutputSelector::TOutputSelector(audio::AudioEngine& engine, IniStore& settings,
     m_combo->installEventFilter(this);
     m_latency->installEventFilter(this);
 
-    // The banner lies over the board's top edge, where the operator looks when a cue is
-    // not heard; it goes by itself and takes no click or key.
-    m_banner = new QLabel(parent);
+    // The banner stands above the board, where the operator looks when a cue is not heard
+    // (the window puts it there; it covers nothing). It says why; when the chosen device is
+    // gone and the default is there, one click plays to the default until the device is back.
+    m_banner = new QWidget(parent);
     m_banner->setObjectName(QStringLiteral("NoSoundBanner"));
-    m_banner->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_banner->setAlignment(Qt::AlignCenter);
-    m_banner->setStyleSheet(QStringLiteral(
-        "background: #B3261E; color: white; font-weight: bold; font-size: 12pt; padding: 6px;"));
+    m_banner->setAttribute(Qt::WA_StyledBackground);
+    m_banner->setStyleSheet(QStringLiteral("#NoSoundBanner { background: #B3261E; }"));
+    auto* bannerRow = new QHBoxLayout(m_banner);
+    bannerRow->setContentsMargins(8, 4, 8, 4);
+    m_bannerText = new QLabel(m_banner);
+    m_bannerText->setTextFormat(Qt::PlainText);
+    m_bannerText->setAlignment(Qt::AlignCenter);
+    m_bannerText->setStyleSheet(
+        QStringLiteral("color: white; font-weight: bold; font-size: 12pt; padding: 2px;"));
+    bannerRow->addWidget(m_bannerText, 1);
+    m_playDefault = new QPushButton(QStringLiteral("Hrát do výchozího"), m_banner);
+    m_playDefault->setObjectName(QStringLiteral("PlayDefault"));
+    m_playDefault->setFocusPolicy(Qt::NoFocus); // keys stay with the show
+    bannerRow->addWidget(m_playDefault);
+    connect(m_playDefault, &QPushButton::clicked, this, [this] {
+        m_fallback = true;
+        m_engine.setOutputDevice(std::string());
+        m_banner->hide();
+        refresh();
+    });
     m_banner->hide();
     m_bannerTimer.setSingleShot(true);
     m_bannerTimer.setInterval(4000);
-    connect(&m_bannerTimer, &QTimer::timeout, m_banner, &QWidget::hide);
+    connect(&m_bannerTimer, &QTimer::timeout, this, [this] {
+        // A banner with a way out stays until it is taken or the sound is back.
+        if (m_playDefault->isHidden()) m_banner->hide();
+    });
 
     m_stored = m_settings.ReadString(keys::Application, keys::AudioDevice, QString());
     m_engine.setOutputDevice(m_stored.toStdString());
@@ -110,9 +130,16 @@ void TOutputSelector::refresh()
     }
     m_combo->setCurrentIndex(current.isEmpty() ? 0 : std::max(0, int(items.indexOf(current))));
     if (!names.isEmpty() && !m_checkedStored) applyStored();
+    if (m_fallback && (current.isEmpty() || names.contains(current))) {
+        // The chosen device is back: it plays there again.
+        m_fallback = false;
+        m_engine.setOutputDevice(current.toStdString());
+    }
 
     const bool open = deviceOpen();
-    const QString name = current.isEmpty() ? kDefault : current;
+    const QString name = m_fallback ? QStringLiteral("%1 (místo \"%2\")").arg(kDefault, current)
+                         : current.isEmpty() ? kDefault
+                                             : current;
     const QString server = open ? describe(status()) : QString();
     m_light->setText(!open              ? QStringLiteral("● Bez zvuku")
                      : server.isEmpty() ? QStringLiteral("● %1").arg(name)
@@ -146,6 +173,7 @@ void TOutputSelector::chosen(int index)
     m_checkedStored = true;
     if (name == m_stored) return;
     m_stored = name;
+    m_fallback = false;
     if (name.isEmpty())
         m_settings.DeleteKey(keys::Application, keys::AudioDevice);
     else
@@ -197,11 +225,14 @@ bool TOutputSelector::eventFilter(QObject* watched, QEvent* event)
 void TOutputSelector::soundStarted()
 {
     if (deviceOpen()) return;
-    m_banner->setText(QStringLiteral("Bez zvuku: žádné výstupní zařízení nelze otevřít"));
-    if (QWidget* over = m_banner->parentWidget()) {
-        m_banner->setGeometry(8, 8, over->width() - 16, 36);
-        m_banner->raise();
-    }
+    // Say what is true: the chosen device is gone while others are there, or there is none.
+    const QStringList names = devices();
+    const bool chosenGone =
+        !m_stored.isEmpty() && !m_fallback && !names.isEmpty() && !names.contains(m_stored);
+    m_bannerText->setText(chosenGone ? QStringLiteral("Výstup \"%1\" odpojen").arg(m_stored)
+                                     : QStringLiteral("Bez zvuku: žádné výstupní zařízení "
+                                                      "nelze otevřít"));
+    m_playDefault->setVisible(chosenGone);
     m_banner->show();
     m_bannerTimer.start();
 }

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -47,7 +48,13 @@ public:
     QComboBox* combo() const { return m_combo; }
     QComboBox* latency() const { return m_latency; }
     QLabel* light() const { return m_light; }
-    QLabel* banner() const { return m_banner; }
+    /// The row that says why a press is not heard (placed above the board by the window, so
+    /// that it covers none of it), with its text and its "Hrát do výchozího" button.
+    QWidget* banner() const { return m_banner; }
+    QLabel* bannerText() const { return m_bannerText; }
+    QPushButton* playDefault() const { return m_playDefault; }
+    /// The chosen device is away and the default plays in its place until it is back.
+    bool fallingBack() const { return m_fallback; }
     /// Puts `widget` at the strip's left end (the ready counter).
     void addAtStart(QWidget* widget);
     /// Reads the devices and the state again (every second; tests call it).
@@ -68,7 +75,10 @@ private:
     QLabel* m_light;
     QComboBox* m_combo;
     QComboBox* m_latency;
-    QLabel* m_banner;
+    QWidget* m_banner;
+    QLabel* m_bannerText;
+    QPushButton* m_playDefault;
+    bool m_fallback = false;
     QTimer m_poll, m_bannerTimer;
     QString m_stored; // the choice as stored (empty: the default)
     bool m_checkedStored = false;

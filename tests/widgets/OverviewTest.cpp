@@ -288,13 +288,40 @@ TEST_F(Overview, TheOutputListFollowsTheDevicesAndKeepsTheChoice)
     engine->waitUntilIdle();
     button(0)->click();
     EXPECT_TRUE(output.banner()->isVisibleTo(form.get()));
-    EXPECT_TRUE(output.banner()->text().startsWith(S("Bez zvuku")));
+    // The default is still there: the banner says what is true and offers it.
+    EXPECT_EQ(output.bannerText()->text(), S("Výstup \"USB rozhraní\" odpojen"));
+    ASSERT_TRUE(output.playDefault()->isVisibleTo(form.get()));
+    QApplication::processEvents();
+    const QRect bannerArea(output.banner()->mapTo(form.get(), QPoint(0, 0)),
+                           output.banner()->size());
+    const QRect firstRow(button(0)->mapTo(form.get(), QPoint(0, 0)), button(0)->size());
+    EXPECT_FALSE(bannerArea.intersects(firstRow)); // it covers none of the board
+    output.playDefault()->click();
+    EXPECT_EQ(engine->outputDevice(), ""); // the default, now
+    EXPECT_EQ(form->settings().ReadString(S("Application"), S("AudioDevice"), QString()),
+              S("USB rozhraní")); // and the choice kept
+    EXPECT_TRUE(output.fallingBack());
+    open = true;
+    output.refresh();
+    EXPECT_TRUE(output.light()->text().contains(S("místo")))
+        << output.light()->text().toStdString();
+    // With no device at all, the banner says that instead.
+    open = false;
+    const QStringList kept = devices;
+    devices.clear();
+    button(0)->click();
+    button(0)->click();
+    EXPECT_TRUE(output.bannerText()->text().startsWith(S("Bez zvuku")));
+    EXPECT_FALSE(output.playDefault()->isVisibleTo(form.get()));
+    devices = kept;
     devices << S("USB rozhraní") << S("Sluchátka"); // back, and another one
     open = true;
     output.refresh();
     EXPECT_EQ(items(),
               (QStringList{S("Výchozí"), S("Interní zvuk"), S("USB rozhraní"), S("Sluchátka")}));
     EXPECT_EQ(output.light()->text(), S("● USB rozhraní"));
+    EXPECT_EQ(engine->outputDevice(), "USB rozhraní"); // back on the chosen device
+    EXPECT_FALSE(output.fallingBack());
     EXPECT_FALSE(output.banner()->isVisibleTo(form.get()));
     // Back to the default: the key goes.
     emit output.combo()->activated(0);
