@@ -98,7 +98,7 @@ void TImageForm::ClearBitmap()
 
 void TImageForm::blackOut(bool reveal)
 {
-    QImage black(size(), QImage::Format_ARGB32_Premultiplied);
+    QImage black(pictureSize(), QImage::Format_ARGB32_Premultiplied);
     black.fill(QColor(0, 0, 0, 255));
     m_target = black;
     m_black = true;
@@ -164,7 +164,7 @@ void TImageForm::LoadBitmap(const QString& name)
         return;
     }
     QString error;
-    QImage picture = m_cache.take(name, size(), &error);
+    QImage picture = m_cache.take(name, pictureSize(), &error);
     if (picture.isNull()) {
         if (isHidden()) ClearBitmap();
         stopAnimation();
@@ -187,7 +187,7 @@ void TImageForm::LoadBitmapWhenReady(const QString& name,
         return;
     }
     m_waiting = 1;
-    m_cache.whenReady(name, size(),
+    m_cache.whenReady(name, pictureSize(),
                       [this, request, done](const QImage& picture, const QString& error) {
                           if (request != m_request) return; // a newer choice came meanwhile
                           m_waiting = 0;
@@ -207,7 +207,7 @@ void TImageForm::LoadBitmapWhenReady(const QString& name,
 
 QImage TImageForm::currentFrame() const
 {
-    QImage frame(size(), QImage::Format_ARGB32_Premultiplied);
+    QImage frame(pictureSize(), QImage::Format_ARGB32_Premultiplied);
     frame.fill(Qt::black);
     QPainter p(&frame);
     drawCrossFade(p, frame.rect(), m_start, m_target, progress());
@@ -219,7 +219,7 @@ void TImageForm::refresh()
     if (m_glView)
         m_glView->setFrame(m_start, m_target, progress());
     else
-        m_composer->request(m_start, m_target, progress(), size());
+        m_composer->request(m_start, m_target, progress(), pictureSize());
 }
 
 int TImageForm::framesPresented() const
@@ -247,9 +247,12 @@ void TImageForm::paintEvent(QPaintEvent*)
     if (m_glView) return;
     if (m_composer->take(m_front)) ++m_framesPresented;
     QPainter p(this);
-    if (m_front.size() == size()) {
+    if (m_front.size() == pictureSize()) {
+        // Composed at the display's own pixels: drawn one to one, however the display is
+        // scaled.
+        m_front.setDevicePixelRatio(devicePixelRatioF());
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(0, 0, m_front); // one copy: the frame was composed elsewhere
+        p.drawImage(QPointF(0, 0), m_front); // one copy: the frame was composed elsewhere
     } else {
         p.fillRect(rect(), Qt::black); // resized: its frame is on the way
     }

@@ -66,7 +66,9 @@ public:
     /// if it was showing or something was chosen while it was parked.
     void setParked(bool parked);
     bool parked() const { return m_parked; }
-    QSize pictureSize() const { return size(); }
+    /// The pictures' size: the window's in the display's own pixels (a scaled display gets
+    /// pictures as sharp as its pixels allow).
+    QSize pictureSize() const { return (QSizeF(size()) * devicePixelRatioF()).toSize(); }
     TPictureCache& cache() { return m_cache; }
 
     // The state of the transition, for the operator's tests.

@@ -565,11 +565,13 @@ void TMainForm::updateStage()
     }
     const QRect bounds = m_monitors->displayBounds(display);
     const bool black = form->isHidden() || form->showsBlack();
+    // The display's own pixels (a scaled display has more than its logical size).
+    const QSize pixels = (QSizeF(bounds.size()) * form->devicePixelRatioF()).toSize();
     m_nowPlaying->setStage(black ? QImage() : form->targetPicture(),
                            QStringLiteral("Monitor %1\n%2 × %3")
                                .arg(display)
-                               .arg(bounds.width())
-                               .arg(bounds.height()));
+                               .arg(pixels.width())
+                               .arg(pixels.height()));
 }
 
 void TMainForm::watchDisplays()
