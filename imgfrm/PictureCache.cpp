@@ -9,12 +9,14 @@
 
 namespace ozv {
 
-namespace {
-enum Lane { Chosen = 0, Ahead = 1 };
-} // namespace
-
 TPictureCache::TPictureCache()
     : m_shared(std::make_shared<Shared>()),
+      // The picture the operator chose is decoded at normal priority (the audience waits for
+      // it); the neighbours prepared ahead, in the background.
+      m_chosenPool(BlockingPool::Options{.parallel = 1,
+                                         .stuckAfter = std::chrono::milliseconds(2000),
+                                         .maxThreads = 4,
+                                         .name = "ozv-picture"}),
       m_pool(BlockingPool::Options{.parallel = 2,
                                    .stuckAfter = std::chrono::milliseconds(2000),
                                    .maxThreads = 8,
@@ -25,6 +27,7 @@ TPictureCache::TPictureCache()
 TPictureCache::~TPictureCache()
 {
     m_pool.shutdown(std::chrono::milliseconds(0));
+    m_chosenPool.shutdown(std::chrono::milliseconds(0));
 }
 
 void TPictureCache::prefetch(const QStringList& paths, QSize size, const QString& keep)
@@ -81,7 +84,10 @@ void TPictureCache::decode(const QString& path, QSize size, const std::shared_pt
         }
         mail.post([self] { self->deliver(); });
     };
-    m_pool.submit(std::move(job), first ? Chosen : Ahead);
+    if (first)
+        m_chosenPool.submit(std::move(job));
+    else
+        m_pool.submit(std::move(job));
 }
 
 void TPictureCache::whenReady(const QString& path, QSize size, Ready ready)

@@ -76,8 +76,9 @@ private:
     }
     std::map<Key, std::shared_ptr<Prepared>> m_entries;
     std::shared_ptr<Shared> m_shared;
-    Mailbox m_mail;      // "pictures decoded", to the GUI thread
-    BlockingPool m_pool; // last: it ends first
+    Mailbox m_mail;            // "pictures decoded", to the GUI thread
+    BlockingPool m_chosenPool; // the chosen picture's decode
+    BlockingPool m_pool;       // the neighbours'; last: it ends first
 };
 
 } // namespace ozv

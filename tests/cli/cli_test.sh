@@ -105,9 +105,10 @@ err=$(QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy timeout 20 "$ozvenka" \
 check "a second start on the same settings file ends" "[ $rc -eq 0 ] && grep -q 'už Ozvenka běží' <<<\"\$err\""
 check "and the first goes on" "kill -0 $first 2>/dev/null"
 QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy "$ozvenka" -settings "$work/two.ini" "$work/show" \
-  >/dev/null 2>/dev/null &
+  >/dev/null 2>"$work/two.err" &
 second=$!
-sleep 2
+# Until its board is ready (it says so on stderr), so that there is a folder to write.
+for _ in $(seq 200); do grep -q 'Připraveno' "$work/two.err" && break; sleep 0.1; done
 check "a start on another settings file runs beside it" "kill -0 $second 2>/dev/null"
 kill -HUP $first $second
 for _ in $(seq 100); do kill -0 $first 2>/dev/null || kill -0 $second 2>/dev/null || break; sleep 0.1; done

@@ -152,6 +152,18 @@ def near(c, expected, tolerance=40):
     return all(abs(a - b) <= tolerance for a, b in zip(c, expected))
 
 
+def picture_becomes(display, expected, at_least, at_most=5.0, tolerance=40):
+    """The picture monitor's colour once it is `expected` (looked at from `at_least` seconds
+    on, up to `at_most`: a loaded machine may take longer), or the last colour seen."""
+    time.sleep(at_least)
+    deadline = time.monotonic() + at_most - at_least
+    seen = picture_monitor(display)
+    while not near(seen, expected, tolerance) and time.monotonic() < deadline:
+        time.sleep(0.2)
+        seen = picture_monitor(display)
+    return seen
+
+
 def read_capture(path):
     data = array.array("f")
     with open(path, "rb") as f:
@@ -240,9 +252,8 @@ def main():
         time.sleep(1.5)
 
         p.key("F1")
-        time.sleep(1.4)
-        check("F1 shows the first picture on the second monitor", near(picture_monitor(display), (255, 0, 0)),
-              str(picture_monitor(display)))
+        seen = picture_becomes(display, (255, 0, 0), 1.4)
+        check("F1 shows the first picture on the second monitor", near(seen, (255, 0, 0)), str(seen))
         p.key("Right")
         time.sleep(0.45)
         mid = picture_monitor(display)
@@ -255,8 +266,8 @@ def main():
         check("stepping past the group's end blanks", near(picture_monitor(display), (0, 0, 0), 10),
               str(picture_monitor(display)))
         p.key("F2")
-        time.sleep(1.3)
-        check("F2 shows the second group", near(picture_monitor(display), (0, 255, 0)), str(picture_monitor(display)))
+        seen = picture_becomes(display, (0, 255, 0), 1.3)
+        check("F2 shows the second group", near(seen, (0, 255, 0)), str(seen))
         p.key("Escape")
         time.sleep(1.3)
         check("Escape blanks the picture monitor", near(picture_monitor(display), (0, 0, 0), 10),
@@ -399,9 +410,8 @@ def main():
         p.xdo("keyup", "w")
         time.sleep(0.5)
         p.key("F1")
-        time.sleep(1.4)
-        check("a picture is on the second monitor", near(picture_monitor(display), (255, 0, 0)),
-              str(picture_monitor(display)))
+        seen = picture_becomes(display, (255, 0, 0), 1.4)
+        check("a picture is on the second monitor", near(seen, (255, 0, 0)), str(seen))
         subprocess.run(["xrandr", "--output", "DUMMY1", "--off"], env=p.env, check=True)
         time.sleep(1.5)
         shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Form1$"], env=p.env,
