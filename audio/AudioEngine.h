@@ -6,8 +6,8 @@
 // ready (SoundLoader.h), the readers that keep every streaming voice fed (StreamFeeder.h), and
 // a watch thread that opens the output, follows the server's device events, steps the latency
 // up when the server reports underruns (automatic choice), survives the loss of the output
-// device and opens one again as soon as one is there. Without a device the engine can be driven offline
-// (render()), which is how tests hear what would be played.
+// device and opens one again as soon as one is there. Without a device the engine can be driven
+// offline (render()), which is how tests hear what would be played.
 
 #include "LatencyPolicy.h"
 #include "Mixer.h"
