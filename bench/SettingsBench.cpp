@@ -6,6 +6,7 @@
 #include "IniStore.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <benchmark/benchmark.h>
 
@@ -77,3 +78,33 @@ static void BM_IniSave10kKeys(benchmark::State& state)
     }
 }
 BENCHMARK(BM_IniSave10kKeys)->Unit(benchmark::kMillisecond);
+
+// A hostile settings file just under the size limit: a million one-key sections. The store's
+// memory is reported against the file's size (the baseline a reader cannot go below); a
+// store that spends kilobytes on every small section would take gigabytes here.
+static void BM_IniLoadMillionSections(benchmark::State& state)
+{
+    static const QString path = [] {
+        const QString p =
+            bench::scratch(QStringLiteral("ini-million")) + QStringLiteral("/Settings.ini");
+        QByteArray text("\xEF\xBB\xBF");
+        text.reserve(16 * 1000 * 1000);
+        for (int i = 0; i < 1000000; ++i)
+            text += "[s" + QByteArray::number(i) + "]\r\na=1\r\n";
+        QFile f(p);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+        return p;
+    }();
+    const double fileKiB = double(QFileInfo(path).size()) / 1024;
+    for (auto _ : state) {
+        const long before = bench::residentKiB();
+        IniStore s(path);
+        const long after = bench::residentKiB();
+        benchmark::DoNotOptimize(s.ReadInteger(QStringLiteral("S999999"), QStringLiteral("A"), 0));
+        state.counters["file_KiB"] = fileKiB;
+        state.counters["store_KiB"] = double(after - before);
+        state.counters["store_per_file_byte"] = double(after - before) / fileKiB; // target <= 40
+    }
+}
+BENCHMARK(BM_IniLoadMillionSections)->Unit(benchmark::kMillisecond)->Iterations(1);

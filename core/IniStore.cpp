@@ -97,14 +97,12 @@ void IniStore::parse(const QString& text)
             entry.key = trimControls(line.left(eq)).toString();
             entry.value = trimControls(line.mid(eq + 1)).toString();
         }
-        const QString folded = fold(entry.key);
-        auto it = current->index.constFind(folded);
-        if (it != current->index.cend()) {
-            current->entries[*it].value = entry.value;
-        } else {
-            current->index.insert(folded, int(current->entries.size()));
-            current->entries.push_back(std::move(entry));
-        }
+        entry.folded = fold(entry.key);
+        const int at = current->find(entry.folded);
+        if (at >= 0)
+            current->entries[at].value = std::move(entry.value);
+        else
+            current->add(std::move(entry));
     }
 }
 
@@ -121,6 +119,43 @@ QByteArray IniStore::serialize() const
         text += QStringLiteral("\r\n");
     }
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+QString IniStore::fold(const QString& name)
+{
+    QString upper = name.toUpper();
+    return upper == name ? name : upper;
+}
+
+int IniStore::Section::find(const QString& folded) const
+{
+    if (index) return index->value(folded, -1);
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].folded == folded) return int(i);
+    return -1;
+}
+
+void IniStore::Section::add(Entry entry)
+{
+    entries.push_back(std::move(entry));
+    if (index)
+        index->insert(entries.back().folded, int(entries.size()) - 1);
+    else if (entries.size() > kIndexFrom)
+        reindex();
+}
+
+void IniStore::Section::erase(int position)
+{
+    entries.erase(entries.begin() + position);
+    if (index) reindex();
+}
+
+void IniStore::Section::reindex()
+{
+    index = std::make_unique<QHash<QString, int>>();
+    index->reserve(qsizetype(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i)
+        index->insert(entries[i].folded, int(i));
 }
 
 const IniStore::Section* IniStore::findSection(const QString& name) const
@@ -143,8 +178,8 @@ const IniStore::Entry* IniStore::findEntry(const QString& section, const QString
 {
     const Section* s = findSection(section);
     if (!s) return nullptr;
-    auto it = s->index.constFind(fold(ident));
-    return it == s->index.cend() ? nullptr : &s->entries[*it];
+    const int at = s->find(fold(ident));
+    return at < 0 ? nullptr : &s->entries[at];
 }
 
 void IniStore::rebuildSectionIndex()
@@ -163,14 +198,12 @@ QString IniStore::ReadString(const QString& section, const QString& ident, const
 void IniStore::WriteString(const QString& section, const QString& ident, const QString& value)
 {
     Section& s = ensureSection(section);
-    const QString folded = fold(ident);
-    auto it = s.index.constFind(folded);
-    if (it != s.index.cend()) {
-        s.entries[*it].value = value;
-        return;
-    }
-    s.index.insert(folded, int(s.entries.size()));
-    s.entries.push_back(Entry{ident, value});
+    QString folded = fold(ident);
+    const int at = s.find(folded);
+    if (at >= 0)
+        s.entries[at].value = value;
+    else
+        s.add(Entry{ident, std::move(folded), value});
 }
 
 std::optional<qint32> IniStore::parseInteger(const QString& text)
@@ -325,12 +358,8 @@ void IniStore::DeleteKey(const QString& section, const QString& ident)
     auto sit = m_sectionIndex.constFind(fold(section));
     if (sit == m_sectionIndex.cend()) return;
     Section& s = m_sections[*sit];
-    auto it = s.index.constFind(fold(ident));
-    if (it == s.index.cend()) return;
-    s.entries.erase(s.entries.begin() + *it);
-    s.index.clear();
-    for (int i = 0; i < int(s.entries.size()); ++i)
-        s.index.insert(fold(s.entries[i].key), i);
+    const int at = s.find(fold(ident));
+    if (at >= 0) s.erase(at);
 }
 
 void IniStore::EraseSection(const QString& section)

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -84,15 +85,26 @@ private:
     struct Entry
     {
         QString key;
+        QString folded;               // upper-cased key (shares key's text when the same)
         std::optional<QString> value; // no value: a bare key from a hand-edited file
     };
+    /// A section's keys in file order. Most sections hold a handful of keys and are searched
+    /// in order; a hash index is kept only for large ones, so that a file of many small
+    /// sections takes memory in proportion to its size.
     struct Section
     {
+        static constexpr size_t kIndexFrom = 16;
         QString name;
         std::vector<Entry> entries;
-        QHash<QString, int> index; // upper-cased key -> position in entries
+        std::unique_ptr<QHash<QString, int>> index; // folded key -> position, large sections
+
+        int find(const QString& folded) const;
+        void add(Entry entry);
+        void erase(int position);
+        void reindex();
     };
-    static QString fold(const QString& name) { return name.toUpper(); }
+    /// The name upper-cased; the same string (no copy) when it has no lower-case letters.
+    static QString fold(const QString& name);
     const Section* findSection(const QString& name) const;
     Section& ensureSection(const QString& name);
     const Entry* findEntry(const QString& section, const QString& ident) const;

@@ -150,6 +150,33 @@ TEST(IniStore, DeleteKeyKeepsTheSectionEraseSectionRemovesIt)
     EXPECT_EQ(s.ReadInteger(S("B"), S("l"), -1), -1);
 }
 
+// Small sections are searched in order and large ones through an index: both must find keys
+// without case, keep the file order, take a repeated key's last value and survive deletions.
+TEST(IniStore, SectionsOfEverySizeFindKeepOrderAndDelete)
+{
+    for (int count : {4, 16, 17, 60}) {
+        SCOPED_TRACE(count);
+        QString text = S("[Písně]\n");
+        for (int i = 0; i < count; ++i)
+            text += S("klíč %1=%2\n").arg(i).arg(i);
+        text += S("KLÍČ 1=opakovaný\n");
+        IniStore s;
+        s.parse(text);
+        EXPECT_EQ(s.keyNames(S("písně")).size(), count);
+        EXPECT_EQ(s.ReadString(S("PÍSNĚ"), S("Klíč 1"), S("-")), S("opakovaný"));
+        EXPECT_EQ(s.ReadInteger(S("Písně"), S("KLÍČ %1").arg(count - 1), -1), count - 1);
+        s.DeleteKey(S("Písně"), S("klíč 0"));
+        s.DeleteKey(S("Písně"), S("klíč 2"));
+        s.WriteInteger(S("Písně"), S("Nový"), 7);
+        const QStringList keys = s.keyNames(S("Písně"));
+        EXPECT_EQ(keys.first(), S("klíč 1"));
+        EXPECT_EQ(keys.last(), S("Nový"));
+        EXPECT_FALSE(s.ValueExists(S("Písně"), S("KLÍČ 2")));
+        EXPECT_EQ(s.ReadInteger(S("Písně"), S("klíč %1").arg(count - 1), -1), count - 1);
+        EXPECT_EQ(s.ReadInteger(S("písně"), S("NOVÝ"), -1), 7);
+    }
+}
+
 TEST(IniStore, EscapesNamesFromPaths)
 {
     EXPECT_EQ(ozv::EscapeIniName(S("Písně [1. akt] 100% = hotovo")),
