@@ -26,6 +26,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -37,6 +38,20 @@ int g_signalFd[2] = {-1, -1};
 // Set once the settings have been written for the last time: from then on a signal ends the
 // process at once, whatever is still shutting down (with this exit status).
 volatile std::sig_atomic_t g_finalExitCode = -1;
+
+// The board that runs, while it runs. Losing the X server (a crashed session, a remote display
+// dropped) ends the program from inside the toolkit with exit(): the change made in the last
+// seconds, still waiting for its delayed write, is written on the way out.
+ozv::TMainForm* g_runningForm = nullptr;
+
+extern "C" void writeSettingsAtExit()
+{
+    if (!g_runningForm) return;
+    QString error;
+    if (!g_runningForm->writeSettingsNow(&error))
+        std::fprintf(stderr, "ozvenka: %s\n", qUtf8Printable(error));
+    g_runningForm = nullptr;
+}
 
 extern "C" void onSignal(int)
 {
@@ -183,7 +198,10 @@ int main(int argc, char** argv)
     bool finalWriteFailed = false;
     form->finalWriteFailed = [&finalWriteFailed] { finalWriteFailed = true; };
     form->showMaximized();
+    g_runningForm = form.get();
+    std::atexit(writeSettingsAtExit);
     int rc = app.exec();
+    g_runningForm = nullptr;
     form.reset(); // writes the settings
     if (finalWriteFailed && rc == 0) rc = 1;
     g_finalExitCode = rc;

@@ -442,6 +442,25 @@ def main():
         if start is not None:
             check("once: the half-second sound was not restarted while the key was held",
                   peak(samples, start + 0.7, start + 1.4) < 0.005, f"{peak(samples, start + 0.7, start + 1.4):.3f}")
+
+        # ---- the X server goes away (a crashed session, a remote display dropped): the change
+        # of the last seconds is written on the way out ----
+        settings6 = os.path.join(work, "Settings6.ini")
+        p = Program(exe, display, settings6, os.path.join(work, "run6.raw"), show)
+        p.click(232, 100 + BAND)
+        for _ in range(5):
+            p.key(*(["Down"] * 10))
+        time.sleep(1.0)
+        server.terminate()
+        server.wait(timeout=10)
+        try:
+            rc = p.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            rc = None
+            p.proc.kill()
+        check("a lost X server ends the program", rc is not None, f"exit status {rc}")
+        stored = ini_text(settings6)
+        check("and the change made a second before is written", "01 Tón.wav=50" in stored, stored)
     finally:
         server.terminate()
         server.wait(timeout=10)
