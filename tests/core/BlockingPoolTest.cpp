@@ -93,8 +93,8 @@ TEST(BlockingPool, LanesAreServedInOrderAndParallelMembersRunAtOnce)
     std::vector<int> order;
     {
         BlockingPool pool(serial());
-        auto hang = std::make_shared<Hang>();
-        pool.submit([hang] { hang->release(); }); // starts the single member
+        auto gate = std::make_shared<Hang>();
+        pool.submit([gate] { gate->wait(); }); // holds the single member while the rest queue
         for (int lane : {2, 1, 0, 2, 0})
             pool.submit(
                 [&, lane] {
@@ -102,9 +102,9 @@ TEST(BlockingPool, LanesAreServedInOrderAndParallelMembersRunAtOnce)
                     order.push_back(lane);
                 },
                 lane);
+        gate->release();
         EXPECT_TRUE(pool.waitForDone(5s));
     }
-    // The first job may have been taken before the others were queued; the rest go by lane.
     EXPECT_EQ(order, (std::vector<int>{0, 0, 1, 2, 2}));
 
     // With room for several, long jobs run side by side at once.
