@@ -12,4 +12,15 @@ int hotKeyIndex(QChar typed)
     return int(kHotKeyAlphabet.indexOf(typed.toUpper()));
 }
 
+QString numberRowHints(const QString& numberRow)
+{
+    QString hints(10, QChar());
+    for (int i = 0; i < 10 && i < numberRow.size(); ++i) {
+        const QChar typed = numberRow.at(i);
+        const int index = 26 + i;
+        if (typed != kHotKeyAlphabet.at(index) && hotKeyIndex(typed) == index) hints[i] = typed;
+    }
+    return hints;
+}
+
 } // namespace ozv

@@ -17,6 +17,16 @@ constexpr int kHotKeyCount = 36;
 /// The hot-key index of a typed character, or -1.
 int hotKeyIndex(QChar typed);
 
+/// The characters the number-row keys 1, 2, ..., 9, 0 type without Shift on a Czech keyboard.
+inline const QString kCzechNumberRow = kLowerHotKeyAlphabet.right(10);
+
+/// What the badges of hot-keys 26..35 ("1".."0") add beside the digit: given what the keys
+/// 1, 2, ..., 9, 0 type without Shift on the active keyboard layout (`numberRow`, ten
+/// characters, a null one where a key types nothing), the character a key types when that
+/// character starts the same button, and nothing where the key types its digit or a character
+/// that starts another button or none. Index i of the result belongs to hot-key 26 + i.
+QString numberRowHints(const QString& numberRow);
+
 /// Virtual-key codes the key handler acts on.
 namespace vk {
 constexpr int Return = 13, Escape = 27, Prior = 33, Next = 34, Left = 37, Right = 39;

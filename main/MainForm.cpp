@@ -13,6 +13,7 @@
 #include "ImageForm.h"
 #include "KeyRepeatFilter.h"
 #include "KeyboardControl.h"
+#include "KeyboardLayout.h"
 #include "MediaPlayer.h"
 #include "MediaScan.h"
 #include "MonitorList.h"
@@ -118,6 +119,9 @@ TMainForm::TMainForm(audio::AudioEngine& engine, const DisplaySource& displays,
     auto keyDown = [this](QObject* sender, KeyArgs& args) { FormKeyDown(sender, args); };
     auto save = [this] { SaveSettings(); };
     m_sounds = new TSoundBoard(SoundsFlowLayout, *FSettings, m_engine, save, keyDown, this);
+    auto* layout = new TKeyboardLayout(this);
+    m_sounds->setNumberRow(layout->numberRow());
+    connect(layout, &TKeyboardLayout::changed, m_sounds, &TSoundBoard::setNumberRow);
     m_monitors = new TMonitorList(
         cbMonitor, *FSettings, m_displays, [this] { return frameGeometry(); },
         [this] { return m_imageForm.get(); }, save, this);

@@ -12,8 +12,6 @@
 #include "MediaScan.h"
 #include "SettingsKeys.h"
 
-#include <QGuiApplication>
-#include <QInputMethod>
 #include <QLabel>
 #include <algorithm>
 #include <cmath>
@@ -29,7 +27,6 @@ TSoundBoard::TSoundBoard(TFlowLayout* board, IniStore& settings, audio::AudioEng
     : QObject(parent), m_board(board), m_settings(settings), m_engine(engine),
       m_saveSettings(std::move(saveSettings)), m_keyDown(std::move(keyDown))
 {
-    czechKeys = QGuiApplication::inputMethod()->locale().language() == QLocale::Czech;
     Playback.setObjectName(QStringLiteral("Playback"));
     Playback.setInterval(kPlaybackInterval);
     connect(&Playback, &QTimer::timeout, this, &TSoundBoard::PlaybackTimer);
@@ -62,8 +59,7 @@ void TSoundBoard::createGroup(const MediaGroup& group, const FolderScan& scan, i
             new TSoundButton(m_engine, file, *probed, captionOf(baseNameOf(file)), volume, fade);
         button->setKeyDownHandler(m_keyDown);
         if (counter < kHotKeyCount) {
-            button->setHotKey(kHotKeyAlphabet.at(counter),
-                              czechKeys ? kLowerHotKeyAlphabet.at(counter) : QChar());
+            button->setHotKey(kHotKeyAlphabet.at(counter), typedHint(counter));
             AddShortCut(counter, button);
             ++counter;
         }
@@ -75,6 +71,20 @@ void TSoundBoard::createGroup(const MediaGroup& group, const FolderScan& scan, i
         connect(button, &QPushButton::clicked, this, [this, button] { SoundButtonClick(button); });
         m_board->addChild(button, QMargins(0, 0, button->sliderThickness() + 4, 0));
     }
+}
+
+QChar TSoundBoard::typedHint(int index) const
+{
+    return index >= 26 && index < kHotKeyCount ? m_numberRowHints.at(index - 26) : QChar();
+}
+
+void TSoundBoard::setNumberRow(const QString& typed)
+{
+    const QString hints = numberRowHints(typed);
+    if (hints == m_numberRowHints) return;
+    m_numberRowHints = hints;
+    for (auto it = FShortCuts.cbegin(); it != FShortCuts.cend(); ++it)
+        if (it.value()) it.value()->setTypedKey(typedHint(it.key()));
 }
 
 void TSoundBoard::AddShortCut(int index, TSoundButton* button)

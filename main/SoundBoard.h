@@ -31,16 +31,16 @@ public:
     /// How long the operator's stop-all fades every sound out.
     static constexpr int kStopAllFadeMs = 1000;
 
-    /// Whether the badges also show what the number-row keys type on a Czech keyboard:
-    /// where the keyboard's language is Czech (tests set it).
-    bool czechKeys;
-
     TSoundBoard(TFlowLayout* board, IniStore& settings, audio::AudioEngine& engine,
                 std::function<void()> saveSettings, KeyDownHandler keyDown,
                 QObject* parent = nullptr);
 
     /// Stops every sound and rebuilds the board from `scan` (read in the background).
     void rebuild(const FolderScan& scan);
+    /// What the number-row keys 1..9, 0 type on the active keyboard layout: the badges of
+    /// "1".."0" show it beside the digit where it starts the same button ("ě" beside "2" on a
+    /// Czech layout). Changing it updates the board in place.
+    void setNumberRow(const QString& typed);
     /// The sound files of the board that got no button, each with the reason.
     const QHash<QString, QString>& unplayable() const { return m_unplayable; }
 
@@ -86,6 +86,9 @@ private:
     QHash<QString, QString> m_unplayable;
     std::function<void()> m_saveSettings;
     KeyDownHandler m_keyDown;
+    QChar typedHint(int index) const;
+
+    QString m_numberRowHints = QString(10, QChar());
     QMap<int, QPointer<TSoundButton>> FShortCuts;
     QList<audio::TMediaPlayer*> FPlaying;
     QTimer Playback;

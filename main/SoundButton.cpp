@@ -137,8 +137,18 @@ void TSoundButton::setHotKey(QChar key, QChar typed)
     badge->setObjectName(QStringLiteral("Ellipse"));
     setBadge(badge, QPoint(-4, -4));
     m_checkBox->move(30, -2);
-    if (!typed.isNull() && typed.toUpper() != key) {
-        m_typed = new QLabel(QString(typed), this);
+    setTypedKey(typed);
+}
+
+void TSoundButton::setTypedKey(QChar typed)
+{
+    if (typed.isNull()) {
+        delete m_typed;
+        m_typed = nullptr;
+        return;
+    }
+    if (!m_typed) {
+        m_typed = new QLabel(this);
         m_typed->setObjectName(QStringLiteral("TypedKey"));
         QFont f = QApplication::font();
         f.setPointSize(13);
@@ -147,8 +157,10 @@ void TSoundButton::setHotKey(QChar key, QChar typed)
         m_typed->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_typed->setAlignment(Qt::AlignRight | Qt::AlignTop);
         m_typed->setGeometry(kWidth - 30, 0, 26, 22); // the top-right corner, clear of the caption
-        updateFace();
+        m_typed->show();
     }
+    m_typed->setText(QString(typed));
+    updateFace();
 }
 
 } // namespace ozv

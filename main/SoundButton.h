@@ -66,6 +66,8 @@ public:
     /// `typed`, when given, is what that key types on the operator's keyboard where it is not
     /// `key` itself (a Czech layout types "ě" on the key of "2"), shown beside the badge.
     void setHotKey(QChar key, QChar typed = QChar());
+    /// Shows `typed` beside the badge, or nothing when it is null (the keyboard layout changed).
+    void setTypedKey(QChar typed);
     /// The character shown beside the badge, or null.
     QChar typedKey() const { return m_typed ? m_typed->text().at(0) : QChar(); }
 

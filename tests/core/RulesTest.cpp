@@ -31,6 +31,38 @@ TEST(HotKeys, BothAlphabetsAndCase)
     EXPECT_EQ(kLowerHotKeyAlphabet.size(), 36);
 }
 
+// What the number-row keys type on a few real layouts, and the hints the badges get from it.
+namespace {
+QString U(const char16_t* s)
+{
+    return QString::fromUtf16(s);
+}
+} // namespace
+
+TEST(HotKeys, NumberRowHintsFollowWhatTheKeysType)
+{
+    const struct
+    {
+        const char* layout;
+        QString typed;
+        QString hints; // a space: no hint
+    } cases[] = {
+        {"Czech", kCzechNumberRow, kCzechNumberRow},
+        {"US", U(u"1234567890"), U(u"          ")},
+        // Slovak: "ľ" and "ť" start nothing, the rest are the Czech characters.
+        {"Slovak", U(u"+\u013E\u0161\u010D\u0165\u017E\u00FD\u00E1\u00ED\u00E9"),
+         U(u"+ \u0161\u010D \u017E\u00FD\u00E1\u00ED\u00E9")},
+        // French: "é" on the key of 2 starts the button of "0", so no hint says otherwise.
+        {"French", U(u"&\u00E9\"'(-\u00E8_\u00E7\u00E0"), U(u"          ")},
+        {"unknown", QString(10, QChar()), U(u"          ")},
+    };
+    for (const auto& c : cases) {
+        QString hints = numberRowHints(c.typed);
+        hints.replace(QChar(), QLatin1Char(' '));
+        EXPECT_EQ(hints, c.hints) << c.layout;
+    }
+}
+
 TEST(Easing, CurvesOfTheTable)
 {
     for (int i = 0; i < kEasingCount; ++i) {

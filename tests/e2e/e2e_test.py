@@ -443,6 +443,34 @@ def main():
             check("once: the half-second sound was not restarted while the key was held",
                   peak(samples, start + 0.7, start + 1.4) < 0.005, f"{peak(samples, start + 0.7, start + 1.4):.3f}")
 
+        # ---- the number-row hints follow the keyboard layout in use, not the language ----
+        many = os.path.join(work, "many")
+        os.makedirs(many)
+        for i in range(28):
+            write_tone(os.path.join(many, f"{i:02d} Cue.wav"), 0.1, 330)
+        xenv = dict(os.environ, DISPLAY=display)
+        subprocess.run(["setxkbmap", "us"], env=xenv, check=True)
+        p = Program(exe, display, os.path.join(work, "Settings7.ini"), os.path.join(work, "run7.raw"), many,
+                    env_extra={"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+        p.xdo("mousemove", "400", "300")
+        for _ in range(12):
+            p.xdo("click", "5")  # the wheel over the board: down to the number row's buttons
+        time.sleep(0.8)
+
+        def board_shot():
+            return subprocess.run(["import", "-window", "root", "-crop", "800x330+0+115", "rgb:-"], env=xenv,
+                                  capture_output=True, check=True).stdout
+
+        us = board_shot()
+        subprocess.run(["setxkbmap", "cz"], env=xenv, check=True)
+        time.sleep(1.0)
+        cz = board_shot()
+        subprocess.run(["setxkbmap", "us"], env=xenv, check=True)
+        time.sleep(1.0)
+        check("a Czech layout adds the characters beside the number keys' badges", cz != us)
+        check("and a US layout takes them away again", board_shot() == us)
+        p.stop()
+
         # ---- the X server goes away (a crashed session, a remote display dropped): the change
         # of the last seconds is written on the way out ----
         settings6 = os.path.join(work, "Settings6.ini")

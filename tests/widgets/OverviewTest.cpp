@@ -4,6 +4,7 @@
 // on stage.
 
 #include "BoardColours.h"
+#include "HotKeys.h"
 #include "ImageForm.h"
 #include "MainForm.h"
 #include "MediaPlayer.h"
@@ -426,22 +427,24 @@ TEST_F(Overview, TheReadyCounterCountsTheCuesUntilAllAreInstant)
     EXPECT_FALSE(counter.isVisibleTo(form.get())); // every cue instant: gone
 }
 
-TEST_F(Overview, OnACzechKeyboardTheNumberKeysShowWhatTheyType)
+TEST_F(Overview, TheNumberKeysShowWhatTheyTypeOnTheLayoutInUse)
 {
     for (int i = 0; i < 30; ++i)
         show.tone(QStringLiteral("%1 s.wav").arg(i, 2, 10, QLatin1Char('0')), 0.05);
     open();
-    board().czechKeys = true;
+    board().setNumberRow(kCzechNumberRow);
     form->UpdateSoundButtons(show.path());
     waitForBoards();
     EXPECT_EQ(button(0)->typedKey(), QChar());                   // "Q" types q: nothing to add
     EXPECT_EQ(button(26)->typedKey(), QChar(u'+'));              // the key of "1"
     EXPECT_EQ(button(27)->typedKey(), QChar(u'\u011B'));         // "ě" beside "2"
     EXPECT_EQ(button(27)->badge()->indicator()->text(), S("2")); // the badge itself as before
-    board().czechKeys = false;
-    form->UpdateSoundButtons(show.path());
-    waitForBoards();
+    // The operator switches to a US layout: the board follows at once, without a reload.
+    board().setNumberRow(S("1234567890"));
+    EXPECT_EQ(button(26)->typedKey(), QChar());
     EXPECT_EQ(button(27)->typedKey(), QChar());
+    board().setNumberRow(kCzechNumberRow);
+    EXPECT_EQ(button(28)->typedKey(), QChar(u'\u0161'));
 }
 
 TEST_F(Overview, SpaceInAnOpenPopupClosesItAndStops)
