@@ -120,11 +120,12 @@ int main(int argc, char** argv)
         // Every picture is looked at first, on every core, through the thumbnail cache (the
         // second sheet of a show decodes none of them).
         const QSet<QString> showable = showablePictures(folder);
-        print(stdout,
-              ozv::cueSheet(
-                  folder,
-                  [](const QString& path) { return ozv::audio::probeAudioFile(path).has_value(); },
-                  [&showable](const QString& path) { return showable.contains(path); }));
+        print(stdout, ozv::cueSheet(
+                          folder,
+                          [](const QString& path, QString* reason) {
+                              return ozv::audio::probeAudioFile(path, reason).has_value();
+                          },
+                          [&showable](const QString& path) { return showable.contains(path); }));
         return 0;
     }
 

@@ -200,6 +200,21 @@ mpg123_handle* openMpeg(Io* io, int* rate, int* channels)
     return h;
 }
 
+// Why the decoder refused a file, in the operator's words.
+QString formatReason(int error)
+{
+    switch (error) {
+    case SF_ERR_UNRECOGNISED_FORMAT:
+        return QStringLiteral("neznámý nebo poškozený formát");
+    case SF_ERR_MALFORMED_FILE:
+        return QStringLiteral("poškozený soubor");
+    case SF_ERR_UNSUPPORTED_ENCODING:
+        return QStringLiteral("nepodporované kódování zvuku");
+    default:
+        return QString::fromLocal8Bit(sf_error_number(error));
+    }
+}
+
 // Opens `path` (or decodes `memory`, its bytes); with `decode`, MPEG audio is handed to
 // libmpg123 (the header alone does not need it).
 OpenFile openFile(const QString& path, SF_INFO* info, QString* reason, bool decode,
@@ -231,9 +246,7 @@ OpenFile openFile(const QString& path, SF_INFO* info, QString* reason, bool deco
     if (fileBytes) *fileBytes = f.io->size;
     f.sf = sf_open_virtual(&g_sfIo, SFM_READ, info, f.io.get());
     if (!f.sf) {
-        if (reason)
-            *reason =
-                f.io->failed ? systemReason(EIO) : QString::fromLocal8Bit(sf_strerror(nullptr));
+        if (reason) *reason = f.io->failed ? systemReason(EIO) : formatReason(sf_error(nullptr));
         f.close();
         return f;
     }

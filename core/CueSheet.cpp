@@ -8,23 +8,57 @@
 
 namespace ozv {
 
-QString cueSheet(const QString& folder, const std::function<bool(const QString&)>& playable,
+namespace {
+QString unplayableLine(const QString& file, const QString& reason)
+{
+    return QStringLiteral("; ") + readableName(lastComponent(file)) +
+           QStringLiteral(" \u2013 nelze přehrát: ") + reason + u'\n';
+}
+
+QString otherKindLines(const QStringList& files)
+{
+    QString out;
+    for (const QString& file : files)
+        out += unplayableLine(file, QStringLiteral("přehrávají se jen soubory WAV a MP3"));
+    return out;
+}
+} // namespace
+
+QString cueSheet(const QString& folder, const PlayableCheck& playable,
                  const std::function<bool(const QString&)>& showable)
 {
     const QString base = normalizeFolder(folder);
     QString out = QStringLiteral("[Sounds]\n");
+    // Sound files of kinds that are not played, by group: named where their group is listed.
+    std::vector<MediaGroup> others = scanBoard(base, kOtherSoundExtensions);
+    auto takeOthers = [&others](const QString& groupFolder) {
+        for (auto it = others.begin(); it != others.end(); ++it)
+            if (it->folder == groupFolder) {
+                QStringList files = std::move(it->files);
+                others.erase(it);
+                return files;
+            }
+        return QStringList();
+    };
     int counter = 0;
     for (const MediaGroup& g : scanBoard(base, kSoundExtensions)) {
         out += QStringLiteral("# ") + g.caption() + u'\n';
         for (const QString& file : g.files) {
-            if (playable && !playable(file)) continue;
+            QString reason;
+            if (playable && !playable(file, &reason)) {
+                out += unplayableLine(file, reason);
+                continue;
+            }
             const QString key =
                 counter < kHotKeyCount ? QString(kHotKeyAlphabet.at(counter)) : QStringLiteral("-");
             ++counter;
             out += key + u'\t' + captionOf(baseNameOf(file)) + u'\t' +
                    readableName(lastComponent(file)) + u'\n';
         }
+        out += otherKindLines(takeOthers(g.folder));
     }
+    for (const MediaGroup& g : others) // groups with no played sound at all
+        out += QStringLiteral("# ") + g.caption() + u'\n' + otherKindLines(g.files);
     out += QStringLiteral("[Pictures]\n");
     counter = 0;
     for (const MediaGroup& g : scanBoard(base, kPictureExtensions)) {

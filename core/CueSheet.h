@@ -9,11 +9,16 @@
 
 namespace ozv {
 
+/// Whether a sound file plays; when not, `reason` says why.
+using PlayableCheck = std::function<bool(const QString& path, QString* reason)>;
+
 /// "[Sounds]", then per group "# caption" and "KEY<TAB>caption<TAB>file name" lines, then
-/// "[Pictures]" likewise with F1..F12. Sound files for which `playable` is false are left out
-/// (they get no button and use no hot-key); pictures for which `showable` is false are left
-/// out (they get no button; a first picture's F-key goes with it). `folder` must exist.
-QString cueSheet(const QString& folder, const std::function<bool(const QString&)>& playable,
+/// "[Pictures]" likewise with F1..F12. A sound file for which `playable` is false gets no
+/// button and uses no hot-key: it stands as a comment, "; file name – nelze přehrát: reason",
+/// in its place, and so do the sound files of kinds that are not played (FLAC, OGG, ...) at
+/// the end of their group. Pictures for which `showable` is false are left out (they get no
+/// button; a first picture's F-key goes with it). `folder` must exist.
+QString cueSheet(const QString& folder, const PlayableCheck& playable,
                  const std::function<bool(const QString&)>& showable = {});
 
 } // namespace ozv

@@ -31,7 +31,8 @@ sheet=$("$ozvenka" --cue-sheet "$work/show" 2>/dev/null); rc=$?
 check "cue sheet exits 0" "[ $rc -eq 0 ]"
 check "cue sheet starts with the sounds" "[ \"\$(head -2 <<<\"\$sheet\")\" = \$'[Sounds]\n# (vybraná složka)' ]"
 check "first hot-key" "grep -qx \$'Q\tGong\t01 Gong.wav' <<<\"\$sheet\""
-check "an unplayable file is left out" "! grep -q 'Rozbit' <<<\"\$sheet\""
+check "an unplayable file gets no key, only a comment saying why" \
+  "! grep -q \$'\tRozbit' <<<\"\$sheet\" && grep -q '^; .*Rozbit.*nelze přehrát: neznámý nebo poškozený formát' <<<\"\$sheet\""
 check "hot-keys run on across groups" "grep -qx \$'E\tDéšť\t01 Déšť.wav' <<<\"\$sheet\""
 check "pictures with F-keys" "grep -qx \$'F2\tMoře\t01 Moře.jpg' <<<\"\$sheet\""
 check "second picture has no F-key" "grep -qx -e \$'-\tHrad\t02 Hrad.png' <<<\"\$sheet\""
