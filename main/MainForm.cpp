@@ -571,11 +571,11 @@ void TMainForm::updateStage()
     const bool black = form->isHidden() || form->showsBlack();
     // The display's own pixels (a scaled display has more than its logical size).
     const QSize pixels = (QSizeF(bounds.size()) * form->devicePixelRatioF()).toSize();
-    m_nowPlaying->setStage(black ? QImage() : form->targetPicture(),
-                           QStringLiteral("Monitor %1\n%2 × %3")
-                               .arg(display)
-                               .arg(pixels.width())
-                               .arg(pixels.height()));
+    QString text =
+        QStringLiteral("Monitor %1\n%2 × %3").arg(display).arg(pixels.width()).arg(pixels.height());
+    if (const QString back = black ? m_pictures->wayBack() : QString(); !back.isEmpty())
+        text += u'\n' + back;
+    m_nowPlaying->setStage(black ? QImage() : form->targetPicture(), text);
 }
 
 void TMainForm::watchDisplays()

@@ -98,6 +98,7 @@ void TPictureBoard::ShowPicture(TPictureButton* button, bool pressed)
             }
             if (!shown) return; // the list was rebuilt meanwhile
             pressOnly(shown);
+            m_lastShown = shown;
         });
     } else {
         pressOnly(nullptr);
@@ -106,6 +107,20 @@ void TPictureBoard::ShowPicture(TPictureButton* button, bool pressed)
     }
     FPictureShowing = false;
     scrollIntoView();
+}
+
+QString TPictureBoard::wayBack() const
+{
+    if (FActiveImage >= 0 || !m_lastShown) return {};
+    // The group's first picture carries its F-key; the group begins after a non-button.
+    TFlowLayout* flow = board();
+    for (int i = flow->indexOf(m_lastShown); i >= 0; --i) {
+        auto* b = qobject_cast<TPictureButton*>(flow->childAt(i));
+        if (!b) break;
+        if (b->Tag >= TPictureButton::kFirstFKeyTag)
+            return QStringLiteral("Zpět: F%1").arg(b->Tag - TPictureButton::kFirstFKeyTag + 1);
+    }
+    return QStringLiteral("Zpět: klepnutím na obrázek");
 }
 
 void TPictureBoard::pressOnly(QAbstractButton* shown)

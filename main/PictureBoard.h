@@ -35,6 +35,11 @@ public:
     /// for a decode: FActiveImage is the chosen picture at once, the pressed button is the one
     /// on the monitor. A picture that cannot be decoded is reported by `failed`.
     void ShowPicture(TPictureButton* button, bool pressed);
+    /// While the monitor is black after a picture was on it (stepped off a group's end, or
+    /// Escape), how the operator gets back: "Zpět: F2" for the group of the picture shown
+    /// last, "Zpět: klepnutím na obrázek" for a group without an F-key; empty otherwise.
+    /// The stepping keys do nothing from black; this says what does.
+    QString wayBack() const;
     void ImageButtonClick(TPictureButton* button);
     void ImagesScrollTimer();
 
@@ -67,6 +72,7 @@ private:
     TThumbnailLoader m_loader;
     QTimer ImagesScroll;
     double m_scrollTarget = 0;
+    QPointer<TPictureButton> m_lastShown; // the picture that was on the monitor last
 };
 
 } // namespace ozv

@@ -201,6 +201,15 @@ TEST_F(Overview, TheStageShowsWhatThePictureMonitorShows)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(form.get(), &escape);
     EXPECT_TRUE(band.stageBlack());
+    // Black after a picture: the stepping keys do nothing now, so the band says what does.
+    EXPECT_EQ(band.stageText(), S("Monitor 1\n1920 × 1080\nZpět: F1"));
+    QApplication::sendEvent(form.get(), &f1);
+    waitForPicture();
+    EXPECT_EQ(band.stageText(), S("Monitor 1\n1920 × 1080"));
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &right); // off the group's end
+    EXPECT_TRUE(band.stageBlack());
+    EXPECT_EQ(band.stageText(), S("Monitor 1\n1920 × 1080\nZpět: F1"));
 }
 
 namespace {
