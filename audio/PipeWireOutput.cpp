@@ -9,6 +9,7 @@
 #include <spa/param/props.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -138,12 +139,15 @@ bool PipeWireOutput::connect()
         }();
         d->registry = pw_core_get_registry(d->core, PW_VERSION_REGISTRY, 0);
         pw_registry_add_listener(d->registry, &d->registryListener, &registryEvents, this);
-        // One round trip: every sink that exists now has been announced.
+        // One round trip: every sink that exists now has been announced. A server that does
+        // not answer within a few seconds (suspended, hung) counts as none, so that it holds
+        // up neither the device watch nor the start-up.
         d->synced = false;
         d->syncSeq = pw_core_sync(d->core, PW_ID_CORE, 0);
-        while (!d->synced && !m_coreLost)
-            pw_thread_loop_wait(d->loop);
-        ok = !m_coreLost;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!d->synced && !m_coreLost && std::chrono::steady_clock::now() < giveUp)
+            pw_thread_loop_timed_wait(d->loop, 1);
+        ok = d->synced && !m_coreLost;
     }
     pw_thread_loop_unlock(d->loop);
     if (!ok) disconnect();

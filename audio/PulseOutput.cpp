@@ -62,37 +62,63 @@ bool PulseOutput::connect()
     bool ready = false;
     if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
         pa_threaded_mainloop_start(m_loop) >= 0) {
-        while (true) {
-            const pa_context_state_t state = pa_context_get_state(m_context);
-            if (state == PA_CONTEXT_READY) {
-                ready = true;
-                break;
-            }
-            if (!PA_CONTEXT_IS_GOOD(state)) break;
-            pa_threaded_mainloop_wait(m_loop);
-        }
+        waitServer([this] {
+            return !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)) ||
+                   pa_context_get_state(m_context) == PA_CONTEXT_READY;
+        });
+        ready = pa_context_get_state(m_context) == PA_CONTEXT_READY;
     }
     if (ready) {
         // The server's name tells PulseAudio from PipeWire's PulseAudio layer; the sinks are
         // the devices the operator can choose, followed as they come and go.
+        m_serverName.clear();
+        bool answered = false;
+        m_answered = &answered;
         unref(pa_context_get_server_info(
             m_context,
             [](pa_context*, const pa_server_info* info, void* self) {
                 auto* me = static_cast<PulseOutput*>(self);
                 if (info && info->server_name) me->m_serverName = info->server_name;
+                if (me->m_answered) *me->m_answered = true;
                 pa_threaded_mainloop_signal(me->m_loop, 0);
             },
             this));
-        pa_threaded_mainloop_wait(m_loop);
-        pa_context_set_subscribe_callback(m_context, &PulseOutput::subscribed, this);
-        unref(pa_context_subscribe(m_context, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr));
-        listSinks();
-        while (m_listing)
-            pa_threaded_mainloop_wait(m_loop);
+        ready = waitServer([&answered] { return answered; });
+        m_answered = nullptr;
+        if (ready) {
+            pa_context_set_subscribe_callback(m_context, &PulseOutput::subscribed, this);
+            unref(pa_context_subscribe(m_context, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr));
+            listSinks();
+            ready = waitServer([this] { return !m_listing; });
+        }
     }
     pa_threaded_mainloop_unlock(m_loop);
     if (!ready) disconnect();
     return ready;
+}
+
+bool PulseOutput::waitServer(const std::function<bool()>& settled)
+{
+    struct Alarm
+    {
+        pa_threaded_mainloop* loop;
+        bool rang = false;
+    } alarm{m_loop};
+    pa_time_event* timer = pa_context_rttime_new(
+        m_context, pa_rtclock_now() + kServerPatience,
+        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
+            auto* a = static_cast<Alarm*>(data);
+            a->rang = true;
+            pa_threaded_mainloop_signal(a->loop, 0);
+        },
+        &alarm);
+    bool done = settled();
+    while (!done && !alarm.rang) {
+        pa_threaded_mainloop_wait(m_loop);
+        done = settled();
+    }
+    if (timer) pa_threaded_mainloop_get_api(m_loop)->time_free(timer);
+    return done;
 }
 
 void PulseOutput::disconnect()
@@ -185,15 +211,11 @@ bool PulseOutput::open(const std::string& device, OutputTiming timing)
     m_sinkName = sinkName;
     m_open = true;
     pa_threaded_mainloop_lock(m_loop);
-    bool ready = startStream();
-    while (ready) {
-        const pa_stream_state_t state = pa_stream_get_state(m_stream);
-        if (state == PA_STREAM_READY) break;
-        if (!PA_STREAM_IS_GOOD(state))
-            ready = false;
-        else
-            pa_threaded_mainloop_wait(m_loop);
-    }
+    bool ready = startStream() && waitServer([this] {
+                     return !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)) ||
+                            pa_stream_get_state(m_stream) == PA_STREAM_READY;
+                 }) &&
+                 pa_stream_get_state(m_stream) == PA_STREAM_READY;
     pa_threaded_mainloop_unlock(m_loop);
     if (!ready) {
         close();

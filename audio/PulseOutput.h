@@ -10,6 +10,7 @@
 
 #include "OutputBackend.h"
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,6 +41,9 @@ public:
     bool raisesOwnThread() const override { return false; }
 
 private:
+    /// How long a wait for the server may take before it counts as not answering.
+    static constexpr pa_usec_t kServerPatience = 3 * PA_USEC_PER_SEC;
+
     struct Sink
     {
         std::string name, description;
@@ -47,6 +51,10 @@ private:
     bool connect();
     void disconnect();
     bool startStream();
+    /// With the mainloop's lock held: waits until `settled` holds, at most kServerPatience
+    /// (a server that stopped answering must not hold the device watch or the start-up).
+    /// False when the time ran out.
+    bool waitServer(const std::function<bool()>& settled);
     void dropStream();
     void listSinks();
     static pa_buffer_attr bufferAttr(OutputTiming timing);
@@ -68,6 +76,7 @@ private:
     std::int64_t m_streamFrames = 0;    // written to the current stream
     std::uint64_t m_startUnderruns = 0; // in a stream's first half second (not stepped for)
     std::string m_serverName;
+    bool* m_answered = nullptr; // set by the server-info callback while connect() waits
     std::vector<Sink> m_collecting;
     mutable std::mutex m_sinksLock;
     std::vector<Sink> m_sinks;

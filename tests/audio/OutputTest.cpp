@@ -15,6 +15,7 @@
 #include <QThread>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -140,6 +141,8 @@ public:
         m_server.kill();
         m_server.waitForFinished(5000);
     }
+    /// Stops the server in its tracks (as a hung one) or lets it go on.
+    void suspend(bool stopped) { ::kill(pid_t(m_server.processId()), stopped ? SIGSTOP : SIGCONT); }
     /// Streams playing into the server now.
     int streams()
     {
@@ -242,5 +245,25 @@ TEST(PulseOutput, AChosenDeviceThatIsNotThereDoesNotOpen)
     const std::vector<std::string> devices = out.devices();
     ASSERT_FALSE(devices.empty());
     EXPECT_TRUE(out.open(devices.front(), timingOf(LatencyLevel::Medium)));
+    out.close();
+}
+
+// A server that stops answering (suspended, hung) must not hold the device watch or the
+// start-up: opening gives up after a few seconds, and works again once it answers.
+TEST(PulseOutput, AServerThatDoesNotAnswerIsGivenUpOn)
+{
+    PrivateServer server;
+    if (!server.ready()) GTEST_SKIP() << "no pulseaudio to start";
+    Switchable client;
+    server.suspend(true);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(PulseOutput::probeServerName().has_value());
+    PulseOutput out(client);
+    EXPECT_FALSE(out.open(std::string(), timingOf(LatencyLevel::Medium)));
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(waited, 10.0); // two waits of 3 s each, and no more
+    server.suspend(false);
+    EXPECT_TRUE(out.open(std::string(), timingOf(LatencyLevel::Medium)));
     out.close();
 }
