@@ -15,6 +15,47 @@
 
 namespace ozv::audio {
 
+void SinkDirectory::replace(std::vector<Sink> sinks)
+{
+    std::lock_guard lock(m_lock);
+    m_sinks = std::move(sinks);
+}
+
+void SinkDirectory::add(Sink sink)
+{
+    std::lock_guard lock(m_lock);
+    m_sinks.push_back(std::move(sink));
+}
+
+bool SinkDirectory::remove(std::uint32_t id)
+{
+    std::lock_guard lock(m_lock);
+    return std::erase_if(m_sinks, [id](const Sink& s) { return s.id == id; }) > 0;
+}
+
+bool SinkDirectory::empty() const
+{
+    std::lock_guard lock(m_lock);
+    return m_sinks.empty();
+}
+
+std::vector<std::string> SinkDirectory::descriptions() const
+{
+    std::lock_guard lock(m_lock);
+    std::vector<std::string> out;
+    for (const Sink& s : m_sinks)
+        out.push_back(s.description);
+    return out;
+}
+
+std::optional<std::string> SinkDirectory::nameOf(const std::string& description) const
+{
+    std::lock_guard lock(m_lock);
+    for (const Sink& s : m_sinks)
+        if (s.description == description) return s.name;
+    return std::nullopt;
+}
+
 bool OutputBackend::renderPeriod(float* out, int frames)
 {
     if (m_renderThread.load(std::memory_order_relaxed) == 0)

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,31 @@ public:
     virtual void render(float* out, int frames) = 0;
     /// Audio thread only: nothing sounds and nothing is waiting to start.
     virtual bool silent() const = 0;
+};
+
+/// The sinks a sound server offers, kept as the server's callbacks report them. The operator
+/// chooses a sink by its description; the server is asked for it by name. Any thread.
+class SinkDirectory
+{
+public:
+    struct Sink
+    {
+        std::uint32_t id = 0; // the server's id, where it has one
+        std::string name, description;
+    };
+    void replace(std::vector<Sink> sinks);
+    void add(Sink sink);
+    /// False when no sink has that id.
+    bool remove(std::uint32_t id);
+    void clear() { replace({}); }
+    bool empty() const;
+    std::vector<std::string> descriptions() const;
+    /// The name of the sink with that description, or nothing.
+    std::optional<std::string> nameOf(const std::string& description) const;
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<Sink> m_sinks;
 };
 
 class OutputBackend

@@ -118,21 +118,13 @@ bool PipeWireOutput::connect()
                 const char* name = spa_dict_lookup(props, PW_KEY_NODE_NAME);
                 const char* description = spa_dict_lookup(props, PW_KEY_NODE_DESCRIPTION);
                 auto* me = static_cast<PipeWireOutput*>(self);
-                {
-                    std::lock_guard lock(me->m_sinksLock);
-                    me->m_sinks.push_back(
-                        {id, name ? name : "", description ? description : (name ? name : "")});
-                }
+                me->m_sinks.add(
+                    {id, name ? name : "", description ? description : (name ? name : "")});
                 me->notify();
             };
             e.global_remove = [](void* self, std::uint32_t id) {
                 auto* me = static_cast<PipeWireOutput*>(self);
-                bool removed = false;
-                {
-                    std::lock_guard lock(me->m_sinksLock);
-                    removed =
-                        std::erase_if(me->m_sinks, [&](const Sink& s) { return s.id == id; }) > 0;
-                }
+                const bool removed = me->m_sinks.remove(id);
                 if (removed) me->notify();
             };
             return e;
@@ -175,17 +167,12 @@ void PipeWireOutput::disconnect()
         pw_thread_loop_destroy(d->loop);
         d->loop = nullptr;
     }
-    std::lock_guard lock(m_sinksLock);
     m_sinks.clear();
 }
 
 std::vector<std::string> PipeWireOutput::devices() const
 {
-    std::lock_guard lock(m_sinksLock);
-    std::vector<std::string> names;
-    for (const Sink& s : m_sinks)
-        names.push_back(s.description);
-    return names;
+    return m_sinks.descriptions();
 }
 
 bool PipeWireOutput::open(const std::string& device, OutputTiming timing)
@@ -194,11 +181,9 @@ bool PipeWireOutput::open(const std::string& device, OutputTiming timing)
     if (!connect()) return false;
     std::string target;
     if (!device.empty()) {
-        std::lock_guard lock(m_sinksLock);
-        const auto it = std::find_if(m_sinks.begin(), m_sinks.end(),
-                                     [&](const Sink& s) { return s.description == device; });
-        if (it == m_sinks.end()) return false;
-        target = it->name;
+        const std::optional<std::string> name = m_sinks.nameOf(device);
+        if (!name) return false;
+        target = *name;
     }
     m_lost = false;
     m_timing = timing;

@@ -38,11 +38,6 @@ public:
 
 private:
     struct Impl;
-    struct Sink
-    {
-        std::uint32_t id;
-        std::string name, description;
-    };
     bool connect();
     void disconnect();
     void process();
@@ -52,8 +47,7 @@ private:
     std::atomic<int> m_periodFrames{0};
     bool m_connected = false;
     std::atomic<std::int64_t> m_lastProcessNs{0};
-    mutable std::mutex m_sinksLock;
-    std::vector<Sink> m_sinks;
+    SinkDirectory m_sinks;
     std::atomic<bool> m_coreLost{false}, m_lost{false};
 };
 

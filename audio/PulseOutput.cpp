@@ -169,14 +169,11 @@ void PulseOutput::listSinks()
         [](pa_context*, const pa_sink_info* info, int eol, void* self) {
             auto* me = static_cast<PulseOutput*>(self);
             if (eol == 0 && info) {
-                me->m_collecting.push_back(
-                    {info->name ? info->name : "", info->description ? info->description : ""});
+                me->m_collecting.push_back({info->index, info->name ? info->name : "",
+                                            info->description ? info->description : ""});
                 return;
             }
-            {
-                std::lock_guard lock(me->m_sinksLock);
-                me->m_sinks = me->m_collecting;
-            }
+            me->m_sinks.replace(me->m_collecting);
             me->m_listing = false;
             pa_threaded_mainloop_signal(me->m_loop, 0);
             if (std::exchange(me->m_listAgain, false)) me->listSinks();
@@ -187,11 +184,7 @@ void PulseOutput::listSinks()
 
 std::vector<std::string> PulseOutput::devices() const
 {
-    std::lock_guard lock(m_sinksLock);
-    std::vector<std::string> names;
-    for (const Sink& s : m_sinks)
-        names.push_back(s.description);
-    return names;
+    return m_sinks.descriptions();
 }
 
 bool PulseOutput::open(const std::string& device, OutputTiming timing)
@@ -200,11 +193,9 @@ bool PulseOutput::open(const std::string& device, OutputTiming timing)
     if (!connect()) return false;
     std::string sinkName;
     if (!device.empty()) {
-        std::lock_guard lock(m_sinksLock);
-        const auto it = std::find_if(m_sinks.begin(), m_sinks.end(),
-                                     [&](const Sink& s) { return s.description == device; });
-        if (it == m_sinks.end()) return false;
-        sinkName = it->name;
+        const std::optional<std::string> name = m_sinks.nameOf(device);
+        if (!name) return false;
+        sinkName = *name;
     }
     m_lost = false;
     m_timing = timing;

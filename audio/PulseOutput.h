@@ -44,10 +44,6 @@ private:
     /// How long a wait for the server may take before it counts as not answering.
     static constexpr pa_usec_t kServerPatience = 3 * PA_USEC_PER_SEC;
 
-    struct Sink
-    {
-        std::string name, description;
-    };
     bool connect();
     void disconnect();
     bool startStream();
@@ -77,9 +73,8 @@ private:
     std::uint64_t m_startUnderruns = 0; // in a stream's first half second (not stepped for)
     std::string m_serverName;
     bool* m_answered = nullptr; // set by the server-info callback while connect() waits
-    std::vector<Sink> m_collecting;
-    mutable std::mutex m_sinksLock;
-    std::vector<Sink> m_sinks;
+    std::vector<SinkDirectory::Sink> m_collecting;
+    SinkDirectory m_sinks;
     std::atomic<bool> m_contextLost{false}, m_lost{false};
     std::atomic<double> m_latencyMs{0};
 };
