@@ -24,7 +24,6 @@ one period plus 5 ms. Idle CPU at most 0.5 % of a core each. Prints the tables a
 "N passed, N failed".
 """
 import argparse
-import array
 import math
 import os
 import shutil
@@ -32,48 +31,22 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
-import wave
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 sys.path.insert(0, here)
 import e2e_test as e2e  # noqa: E402  (the X server and the program)
+import recording  # noqa: E402  (what the sink plays)
 import xkeys  # noqa: E402  (keys from one X connection)
 
-RATE = 48000
+RATE = recording.RATE
 TONE = 1000.0
 LEVEL = 0.5
 
 
 def write_tone(path, seconds):
-    frames = int(seconds * RATE)
-    data = array.array("h", (int(32767 * LEVEL * math.sin(2 * math.pi * TONE * i / RATE)) for i in range(frames)))
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(RATE)
-        w.writeframes(data.tobytes())
-
-
-def write_bed(path, seconds, level=0.03):
-    """A quiet bed under the clicks: the stream is running, so a start waits for the queue."""
-    frames = int(seconds * RATE)
-    data = array.array("h", (int(32767 * level * math.sin(2 * math.pi * 440 * i / RATE)) for i in range(frames)))
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(RATE)
-        w.writeframes(data.tobytes())
-
-
-def write_click(path):
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(RATE)
-        w.writeframes((array.array("h", [16000]) * (RATE // 2)).tobytes())
+    recording.write_sine(path, seconds, TONE, LEVEL)
 
 
 def discontinuities(samples, skip=0.1):
@@ -95,56 +68,6 @@ def discontinuities(samples, skip=0.1):
                 count += 1
             last_break = n
     return count
-
-
-class Recorder:
-    """What a sink plays, as mono float, with the arrival time of each chunk (for latency)."""
-
-    def __init__(self, cmd, env):
-        # Real-time, as the servers' own threads are: a recorder that falls behind under load would
-        # put its own holes into what it records.
-        if shutil.which("chrt") and os.geteuid() == 0:
-            cmd = ["chrt", "-f", "70"] + cmd
-        self.proc = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        self.data = bytearray()
-        self.arrivals = []
-        self.thread = threading.Thread(target=self._read, daemon=True)
-        self.thread.start()
-        deadline = time.monotonic() + 10
-        while not self.arrivals and time.monotonic() < deadline:
-            time.sleep(0.01)
-
-    def _read(self):
-        while True:
-            chunk = self.proc.stdout.read1(65536)
-            if not chunk:
-                return
-            self.data += chunk
-            self.arrivals.append((time.monotonic(), len(self.data) // 4))
-
-    def samples(self):
-        s = array.array("f")
-        s.frombytes(bytes(self.data[: len(self.data) // 4 * 4]))
-        return s
-
-    def onset_after(self, t, threshold=0.1, within=1.0):
-        samples = self.samples()
-        near = [(a, n) for a, n in self.arrivals if abs(a - t) <= 1.0] or self.arrivals
-        if not near:
-            return None
-        origin = min(a - n / RATE for a, n in near)
-        i0 = max(0, int((t - origin) * RATE))
-        for i in range(i0, min(len(samples), i0 + int(within * RATE))):
-            if abs(samples[i]) > threshold:
-                return (i / RATE + origin) - t
-        return None
-
-    def stop(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
 
 
 def cpu_seconds(pid):
@@ -231,9 +154,10 @@ class Server:
         """Small chunks time the key presses; the long recordings take larger ones, so that the
         recorder does not drive the sink at its own 2 ms."""
         if self.kind == "jack":
-            return Recorder(["/usr/bin/python3", os.path.join(here, "jackrec.py"), "Ozvenka:out_L"], self.env)
-        return Recorder(["parec", "-d", "stage.monitor", "--format=float32le", "--channels=1", f"--rate={RATE}",
-                         "--raw", f"--latency-msec={latency_ms}"], self.env)
+            return recording.Recorder(["/usr/bin/python3", os.path.join(here, "jackrec.py"), "Ozvenka:out_L"],
+                                      self.env, realtime=True)
+        return recording.Recorder(["parec", "-d", "stage.monitor", "--format=float32le", "--channels=1",
+                                   f"--rate={RATE}", "--raw", f"--latency-msec={latency_ms}"], self.env, realtime=True)
 
     def control(self, path, seconds):
         """The server's own player on the same file; returns its discontinuities."""
@@ -314,8 +238,9 @@ def main():
         os.makedirs(show)
         tone = os.path.join(show, "01 Tón.wav")
         write_tone(tone, args.seconds + 5)
-        write_click(os.path.join(show, "02 Klik.wav"))
-        write_bed(os.path.join(show, "03 Podklad.wav"), 4 * args.presses + 10)
+        recording.write_click(os.path.join(show, "02 Klik.wav"), 0.5)
+        # A quiet bed under the clicks: the stream is running, so a start waits for the queue.
+        recording.write_sine(os.path.join(show, "03 Podklad.wav"), 4 * args.presses + 10, 440, 0.03)
         settings = os.path.join(work, "Settings.ini")
         with open(settings, "wb") as f:  # no fades: a second press stops at once
             f.write(f"\ufeff[{show}]\r\n01 Tón.wav.Fade=0\r\n02 Klik.wav.Fade=0\r\n03 Podklad.wav.Fade=0\r\n"

@@ -34,34 +34,24 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
-import wave
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 sys.path.insert(0, here)
 import e2e_test as e2e  # noqa: E402  (the X server and the program)
 import soak  # noqa: E402  (the private sound server)
+import recording  # noqa: E402  (what the sink plays)
 import xkeys  # noqa: E402  (keys from one X connection)
 
-RATE = 48000
-
-
-def write_click(path):
-    """One second loud from its very first sample, so its onset is its start."""
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(RATE)
-        w.writeframes((e2e.array.array("h", [16000]) * RATE).tobytes())
+RATE = recording.RATE
 
 
 def make_show(root, picture_size, photos=0):
     os.makedirs(os.path.join(root, "1 Obrazy"))
     os.makedirs(os.path.join(root, "2 Velký"))
     os.makedirs(os.path.join(root, "3 Velký"))
-    write_click(os.path.join(root, "01 Klik.wav"))
+    recording.write_click(os.path.join(root, "01 Klik.wav"), 1.0)
     w, h = picture_size
     for name, colour in (("01 A.png", "red"), ("02 B.png", "blue")):
         subprocess.run(["convert", "-size", f"{w}x{h}", f"xc:{colour}", os.path.join(root, "1 Obrazy", name)],
@@ -90,55 +80,6 @@ def cpu_busy(pid, seconds=1.0):
     before = cpu()
     time.sleep(seconds)
     return cpu() - before > 0.02
-
-
-class Recorder:
-    """The sink's monitor recorded from now on.
-
-    A sample's time is read off the arrival of the chunks around it, not counted from the first
-    one: while streams play, the sound server's clock runs measurably fast against the monotonic
-    clock (here about 0.8 ms a second, the same for every client), so counting from the start
-    would make each press look later than the one before."""
-
-    def __init__(self, env):
-        self.proc = subprocess.Popen(["parec", "-d", "stage.monitor", "--format=float32le", "--channels=1",
-                                      f"--rate={RATE}", "--raw", "--latency-msec=2"],
-                                     env=env, stdout=subprocess.PIPE)
-        self.data = bytearray()
-        self.arrivals = []  # (monotonic time, samples received by then)
-        self.thread = threading.Thread(target=self._read, daemon=True)
-        self.thread.start()
-        while not self.arrivals:
-            time.sleep(0.01)
-
-    def _read(self):
-        while True:
-            chunk = self.proc.stdout.read1(65536)
-            if not chunk:
-                return
-            self.data += chunk
-            self.arrivals.append((time.monotonic(), len(self.data) // 4))
-
-    def _origin(self, t, window=1.0):
-        """The monotonic time of sample 0 as the chunks near `t` tell it: each chunk arrives
-        at the earliest when its last sample is due, so the earliest estimate is the best."""
-        near = [(a, n) for a, n in self.arrivals if abs(a - t) <= window] or self.arrivals
-        return min(a - n / RATE for a, n in near)
-
-    def onset_after(self, t, threshold=0.1, within=1.0):
-        """Seconds from monotonic time `t` to the first loud sample after it."""
-        samples = e2e.array.array("f")
-        samples.frombytes(bytes(self.data[: len(self.data) // 4 * 4]))
-        origin = self._origin(t)
-        i0 = max(0, int((t - origin) * RATE))
-        for i in range(i0, min(len(samples), i0 + int(within * RATE))):
-            if abs(samples[i]) > threshold:
-                return (i / RATE + origin) - t
-        return None
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait(timeout=5)
 
 
 def main():
@@ -172,7 +113,8 @@ def main():
         if not args.loading_photos:
             time.sleep(2.0)
         keys = p if args.xdotool else xkeys.XKeys(display)
-        rec = Recorder(sound.env)
+        rec = recording.Recorder(["parec", "-d", "stage.monitor", "--format=float32le", "--channels=1",
+                                  f"--rate={RATE}", "--raw", "--latency-msec=2"], sound.env)
         time.sleep(0.5)
 
         server_share = {}  # press time -> seconds until the X server had handled the press
