@@ -19,6 +19,12 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace ozv::test {
 
+/// A QString from UTF-8 source text (the tests' Czech names).
+inline QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
 class TempFolder
 {
 public:

@@ -23,10 +23,7 @@ using ozv::test::TempFolder;
 
 namespace {
 
-QString S(const char* s)
-{
-    return QString::fromUtf8(s);
-}
+using ozv::test::S;
 
 // Writes raw bytes to a file whose name is given as bytes (the file system's own).
 void writeRaw(const QByteArray& nativePath, const QByteArray& bytes)

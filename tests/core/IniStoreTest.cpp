@@ -18,10 +18,7 @@ IniStore parsed(const char* text)
     s.parse(QString::fromUtf8(text));
     return s;
 }
-QString S(const char* t)
-{
-    return QString::fromUtf8(t);
-}
+using ozv::test::S;
 } // namespace
 
 TEST(IniStore, ReadingRules)

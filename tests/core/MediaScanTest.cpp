@@ -11,10 +11,7 @@ using namespace ozv;
 using ozv::test::TempFolder;
 
 namespace {
-QString S(const char* t)
-{
-    return QString::fromUtf8(t);
-}
+using ozv::test::S;
 QStringList names(const QStringList& paths)
 {
     QStringList out;

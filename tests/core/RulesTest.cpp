@@ -11,11 +11,13 @@
 #include "Phrases.h"
 #include "ScrollRules.h"
 #include "SplitRules.h"
+#include "TestSupport.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 
 using namespace ozv;
+using ozv::test::S;
 
 TEST(HotKeys, BothAlphabetsAndCase)
 {
@@ -32,13 +34,6 @@ TEST(HotKeys, BothAlphabetsAndCase)
 }
 
 // What the number-row keys type on a few real layouts, and the hints the badges get from it.
-namespace {
-QString U(const char16_t* s)
-{
-    return QString::fromUtf16(s);
-}
-} // namespace
-
 TEST(HotKeys, NumberRowHintsFollowWhatTheKeysType)
 {
     const struct
@@ -48,13 +43,13 @@ TEST(HotKeys, NumberRowHintsFollowWhatTheKeysType)
         QString hints; // a space: no hint
     } cases[] = {
         {"Czech", kCzechNumberRow, kCzechNumberRow},
-        {"US", U(u"1234567890"), U(u"          ")},
+        {"US", S("1234567890"), S("          ")},
         // Slovak: "ľ" and "ť" start nothing, the rest are the Czech characters.
-        {"Slovak", U(u"+\u013E\u0161\u010D\u0165\u017E\u00FD\u00E1\u00ED\u00E9"),
-         U(u"+ \u0161\u010D \u017E\u00FD\u00E1\u00ED\u00E9")},
+        {"Slovak", S("+\u013E\u0161\u010D\u0165\u017E\u00FD\u00E1\u00ED\u00E9"),
+         S("+ \u0161\u010D \u017E\u00FD\u00E1\u00ED\u00E9")},
         // French: "é" on the key of 2 starts the button of "0", so no hint says otherwise.
-        {"French", U(u"&\u00E9\"'(-\u00E8_\u00E7\u00E0"), U(u"          ")},
-        {"unknown", QString(10, QChar()), U(u"          ")},
+        {"French", S("&\u00E9\"'(-\u00E8_\u00E7\u00E0"), S("          ")},
+        {"unknown", QString(10, QChar()), S("          ")},
     };
     for (const auto& c : cases) {
         QString hints = numberRowHints(c.typed);

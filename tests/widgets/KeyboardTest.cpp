@@ -18,10 +18,7 @@ using namespace ozv::test;
 
 namespace {
 
-QString S(const char* t)
-{
-    return QString::fromUtf8(t);
-}
+using ozv::test::S;
 
 /// Lets a chosen picture arrive on the picture monitor (it is decoded in the background).
 void waitForPictures()

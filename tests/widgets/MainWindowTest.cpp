@@ -28,10 +28,7 @@ using namespace ozv;
 using namespace ozv::test;
 
 namespace {
-QString S(const char* t)
-{
-    return QString::fromUtf8(t);
-}
+using ozv::test::S;
 
 // What a board holds, as text: "|" for a line break, "[caption]" for a header, a button's text.
 QStringList boardText(TFlowLayout* board)

@@ -33,10 +33,7 @@ using namespace ozv;
 using namespace ozv::test;
 
 namespace {
-QString S(const char* t)
-{
-    return QString::fromUtf8(t);
-}
+using ozv::test::S;
 } // namespace
 
 class Overview : public WidgetTest

@@ -26,10 +26,7 @@ using namespace ozv;
 using namespace ozv::test;
 
 namespace {
-QString S(const char* t)
-{
-    return QString::fromUtf8(t);
-}
+using ozv::test::S;
 QStringList comboItems(QComboBox* c)
 {
     QStringList out;

@@ -24,10 +24,7 @@ using namespace ozv::test;
 
 namespace {
 
-QString S(const char* t)
-{
-    return QString::fromUtf8(t);
-}
+using ozv::test::S;
 
 void wheel(QWidget* target, int steps)
 {

@@ -18,10 +18,7 @@ using namespace ozv::test;
 using State = audio::TMediaPlayer::TMediaState;
 
 namespace {
-QString S(const char* t)
-{
-    return QString::fromUtf8(t);
-}
+using ozv::test::S;
 QString badgeOf(TSoundButton* b)
 {
     return b->badge() ? b->badge()->indicator()->text() : QString();
