@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Ozvenka developers
 #include "AudioEngine.h"
 #include "FeedOrder.h"
+#include "ThreadRole.h"
 
 #include <utility>
 
@@ -256,6 +257,7 @@ void AudioEngine::watchTurn()
 
 std::shared_ptr<SoundSource> AudioEngine::openSource(const QString& path, QString* reason)
 {
+    OZV_GUI_THREAD_ONLY();
     const std::optional<ProbedFile> probed = probeSoundFile(path, reason);
     if (!probed) return nullptr;
     return openSource(path, *probed);
@@ -263,6 +265,7 @@ std::shared_ptr<SoundSource> AudioEngine::openSource(const QString& path, QStrin
 
 std::shared_ptr<SoundSource> AudioEngine::openSource(const QString& path, const ProbedFile& probed)
 {
+    OZV_GUI_THREAD_ONLY();
     auto source = std::make_shared<SoundSource>();
     source->path = path;
     source->info = probed.info;
@@ -282,6 +285,7 @@ void AudioEngine::start(const std::shared_ptr<PlayerShared>& player,
                         float gain, std::uint32_t generation,
                         std::shared_ptr<StreamBuffer>* streamHolder)
 {
+    OZV_GUI_THREAD_ONLY();
     const std::int64_t headFrames = source->headReady();
     std::shared_ptr<StreamBuffer> stream;
     if (!(headFrames > 0 && source->headIsWhole)) {
@@ -307,6 +311,7 @@ void AudioEngine::start(const std::shared_ptr<PlayerShared>& player,
 
 void AudioEngine::stop(PlayerShared* player)
 {
+    OZV_GUI_THREAD_ONLY();
     MixerCommand c;
     c.type = MixerCommand::Stop;
     c.player = player;
@@ -315,6 +320,7 @@ void AudioEngine::stop(PlayerShared* player)
 
 void AudioEngine::fadeOut(PlayerShared* player, int frames)
 {
+    OZV_GUI_THREAD_ONLY();
     MixerCommand c;
     c.type = MixerCommand::Fade;
     c.player = player;
@@ -324,6 +330,7 @@ void AudioEngine::fadeOut(PlayerShared* player, int frames)
 
 void AudioEngine::setGain(PlayerShared* player, float gain)
 {
+    OZV_GUI_THREAD_ONLY();
     MixerCommand c;
     c.type = MixerCommand::Gain;
     c.player = player;
@@ -345,6 +352,7 @@ void AudioEngine::send(const MixerCommand& command)
 
 void AudioEngine::service()
 {
+    OZV_GUI_THREAD_ONLY();
     while (Playback* p = m_mixer.takeReturned()) {
         delete p;
         --m_playbacksOut;

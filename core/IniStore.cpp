@@ -3,6 +3,7 @@
 #include "IniStore.h"
 
 #include "FileAccess.h"
+#include "ThreadRole.h"
 
 #include <QFile>
 #include <QLocale>
@@ -108,6 +109,7 @@ void IniStore::parse(const QString& text)
 
 QByteArray IniStore::serialize() const
 {
+    OZV_GUI_THREAD_ONLY();
     QString text;
     for (const Section& s : m_sections) {
         text += u'[' + s.name + QStringLiteral("]\r\n");
@@ -160,12 +162,14 @@ void IniStore::Section::reindex()
 
 const IniStore::Section* IniStore::findSection(const QString& name) const
 {
+    OZV_GUI_THREAD_ONLY();
     auto it = m_sectionIndex.constFind(fold(name));
     return it == m_sectionIndex.cend() ? nullptr : &m_sections[*it];
 }
 
 IniStore::Section& IniStore::ensureSection(const QString& name)
 {
+    OZV_GUI_THREAD_ONLY();
     const QString folded = fold(name);
     auto it = m_sectionIndex.constFind(folded);
     if (it != m_sectionIndex.cend()) return m_sections[*it];
@@ -355,6 +359,7 @@ void IniStore::WriteFloat(const QString& section, const QString& name, double va
 
 void IniStore::DeleteKey(const QString& section, const QString& ident)
 {
+    OZV_GUI_THREAD_ONLY();
     auto sit = m_sectionIndex.constFind(fold(section));
     if (sit == m_sectionIndex.cend()) return;
     Section& s = m_sections[*sit];
@@ -364,6 +369,7 @@ void IniStore::DeleteKey(const QString& section, const QString& ident)
 
 void IniStore::EraseSection(const QString& section)
 {
+    OZV_GUI_THREAD_ONLY();
     auto sit = m_sectionIndex.constFind(fold(section));
     if (sit == m_sectionIndex.cend()) return;
     m_sections.erase(m_sections.begin() + *sit);

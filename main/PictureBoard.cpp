@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright (C) 2026 Ozvenka developers
 #include "PictureBoard.h"
+#include "ThreadRole.h"
 
 #include "BoardGroup.h"
 #include "ImageForm.h"
@@ -26,6 +27,7 @@ TPictureBoard::TPictureBoard(TScrollBox* box, TMonitorList& monitors,
 
 void TPictureBoard::rebuild(const FolderScan& scan)
 {
+    OZV_GUI_THREAD_ONLY();
     int counter = 0;
     TFlowLayout* flow = board();
     const TFlowLayout::Update update(flow);
@@ -68,6 +70,7 @@ void TPictureBoard::ImageButtonClick(TPictureButton* button)
 
 void TPictureBoard::ShowPicture(TPictureButton* button, bool pressed)
 {
+    OZV_GUI_THREAD_ONLY();
     TImageForm* form = m_imageForm();
     if (FPictureShowing || !form) return;
     QScopedValueRollback<bool> showing(FPictureShowing, true);

@@ -11,6 +11,7 @@
 #include "MediaPlayer.h"
 #include "MediaScan.h"
 #include "SettingsKeys.h"
+#include "ThreadRole.h"
 
 #include <QLabel>
 #include <algorithm>
@@ -34,6 +35,7 @@ TSoundBoard::TSoundBoard(TFlowLayout* board, IniStore& settings, audio::AudioEng
 
 void TSoundBoard::rebuild(const FolderScan& scan)
 {
+    OZV_GUI_THREAD_ONLY();
     StopAllSounds();
     int counter = 0;
     const TFlowLayout::Update update(m_board);
@@ -120,6 +122,7 @@ float TSoundBoard::volumeOf(const TSoundButton* button)
 
 void TSoundBoard::SoundButtonClick(TSoundButton* button)
 {
+    OZV_GUI_THREAD_ONLY();
     TMediaPlayer* player = button->MediaPlayer();
     if (!button->isChecked()) return; // stopping and fading are the timer's work
     button->Tag = kFadeSteps;
@@ -210,6 +213,7 @@ void TSoundBoard::StopAllPressed()
 
 void TSoundBoard::StopAllSounds()
 {
+    OZV_GUI_THREAD_ONLY();
     Playback.stop();
     for (TMediaPlayer* player : std::as_const(FPlaying))
         player->Stop();

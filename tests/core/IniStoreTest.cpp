@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 
 using ozv::IniStore;
@@ -291,4 +292,24 @@ TEST(IniStoreFile, ManySectionsRoundTrip)
     back.parse(QString::fromUtf8(s.serialize().mid(3)));
     EXPECT_EQ(back.sectionNames().size(), 100000);
     EXPECT_EQ(back.ReadInteger(S("/SHOW/FOLDER 99999"), S("A.MP3"), -1), 99999 % 101);
+}
+
+// The store belongs to the GUI thread: builds that check thread roles stop a call from another
+// thread at once, naming the method, instead of letting it race with the GUI.
+TEST(IniStoreThreads, AWriteFromAnotherThreadIsStopped)
+{
+#ifdef OZV_CHECK_THREADS
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    IniStore s;
+    s.WriteInteger(S("A"), S("k"), 1); // the GUI thread: fine
+    EXPECT_DEATH(
+        {
+            std::thread writer([&s] { s.WriteInteger(S("A"), S("k"), 2); });
+            writer.join();
+        },
+        "GUI thread only");
+    EXPECT_EQ(s.ReadInteger(S("A"), S("k"), 0), 1);
+#else
+    GTEST_SKIP() << "thread roles are checked in Debug and sanitizer builds";
+#endif
 }
