@@ -18,6 +18,10 @@ Mixer::~Mixer()
         if (v.active) delete v.playback;
     while (Playback* p = takeReturned())
         delete p;
+    while (Playback* p = m_deferred) {
+        m_deferred = p->nextDeferred;
+        delete p;
+    }
 }
 
 bool Mixer::push(const MixerCommand& command)
@@ -33,9 +37,26 @@ Playback* Mixer::takeReturned()
 
 void Mixer::handBack(Playback* playback)
 {
-    // Cannot fail while the GUI thread takes what was returned before each push (the queue
-    // holds every playback that can exist then).
-    if (playback) m_returns.push(playback);
+    if (!playback) return;
+    // In order: what waits goes first. A full queue (more starts were sent since the GUI thread
+    // last took returns than the queue holds) keeps the playback here until there is room.
+    flushDeferred();
+    if (!m_deferred && m_returns.push(playback)) return;
+    playback->nextDeferred = nullptr;
+    if (m_deferredLast)
+        m_deferredLast->nextDeferred = playback;
+    else
+        m_deferred = playback;
+    m_deferredLast = playback;
+    m_deferredCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Mixer::flushDeferred()
+{
+    while (m_deferred && m_returns.push(m_deferred)) {
+        m_deferred = m_deferred->nextDeferred;
+        if (!m_deferred) m_deferredLast = nullptr;
+    }
 }
 
 Mixer::Voice* Mixer::voiceOf(const PlayerShared* player)
@@ -183,6 +204,7 @@ void Mixer::takeCommands()
 
 void Mixer::process(float* out, int frames)
 {
+    flushDeferred();
     takeCommands();
     std::memset(out, 0, sizeof(float) * 2 * std::size_t(frames));
     int sounding = 0;
@@ -203,6 +225,7 @@ void Mixer::process(float* out, int frames)
 
 void Mixer::endAll()
 {
+    flushDeferred();
     takeCommands();
     for (Voice& v : m_voices)
         if (v.active) finish(v);

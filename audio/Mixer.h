@@ -43,6 +43,7 @@ struct Playback
     std::shared_ptr<PlayerShared> player;
     std::shared_ptr<SoundSource> source;
     std::shared_ptr<StreamBuffer> stream; // none: the head holds the whole sound
+    Playback* nextDeferred = nullptr;     // the mixer's list of hand-backs that found no room
 };
 
 struct MixerCommand
@@ -83,7 +84,13 @@ public:
     void endAll();
     /// The consumer, after process(): no voice sounds and no command waits, so the output is
     /// silence until the next command.
-    bool idle() const { return m_sounding == 0 && m_queue.empty(); }
+    bool idle() const { return m_sounding == 0 && m_queue.empty() && !m_deferred; }
+    /// Hand-backs that found the return queue full and waited in the mixer for room (the GUI
+    /// thread had sent more starts than the queue holds since it last took returns). Any thread.
+    std::uint64_t deferredReturns() const
+    {
+        return m_deferredCount.load(std::memory_order_relaxed);
+    }
     /// Voices sounding now (consumer thread, or tests).
     int activeVoices() const;
     /// Frames that a voice could not play because its stream was late (silence instead of the
@@ -111,6 +118,8 @@ private:
     void setTarget(Voice& v, float target, int rampFrames = kRampFrames);
     void finish(Voice& v);
     void handBack(Playback* playback);
+    /// Moves deferred hand-backs into the return queue while it has room (consumer).
+    void flushDeferred();
     Voice* voiceOf(const PlayerShared* player);
     void renderVoice(Voice& v, float* out, int frames);
 
@@ -118,6 +127,11 @@ private:
     // Consumer to GUI thread. Room for every playback that can exist between two takes: those
     // queued as commands and those playing.
     SpscQueue<Playback*> m_returns{kCommandCapacity + kMaxVoices};
+    // Hand-backs waiting for room in m_returns, linked through Playback::nextDeferred (the
+    // consumer's own: no allocation on the audio thread), oldest first.
+    Playback* m_deferred = nullptr;
+    Playback* m_deferredLast = nullptr;
+    std::atomic<std::uint64_t> m_deferredCount{0};
     std::atomic<std::uint64_t> m_lateFrames{0};
     std::array<Voice, kMaxVoices> m_voices;
     int m_sounding = 0; // voices active after the last process()

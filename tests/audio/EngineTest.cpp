@@ -365,6 +365,36 @@ TEST(Mixer, HandsBackEachPlaybackOnceWhenNoVoiceUsesItAnyMore)
     // `again` is still the mixer's: it frees it when it goes.
 }
 
+// More starts than the return queue holds, sent while the GUI thread takes nothing back: the
+// mixer keeps what finds no room and hands it back later, so every playback comes back once.
+TEST(Mixer, HandsBackEveryPlaybackWhenMoreStartsThanTheQueueHoldsWereSent)
+{
+    Mixer mixer;
+    std::vector<float> out(2 * 1024);
+    auto source = headOnly(16);
+    std::set<Playback*> sent;
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < Mixer::kCommandCapacity; ++i) {
+            auto* p = new Playback{std::make_shared<PlayerShared>(), source, nullptr};
+            ASSERT_TRUE(mixer.push(startCommand(p)));
+            sent.insert(p);
+        }
+        mixer.process(out.data(), 1024); // every one of them plays to its end
+    }
+    EXPECT_GT(mixer.deferredReturns(), 0u);
+    EXPECT_FALSE(mixer.idle()); // the deferred are still the mixer's
+    std::set<Playback*> back;
+    for (int i = 0; i < 10 && back.size() < sent.size(); ++i) {
+        while (Playback* p = mixer.takeReturned())
+            EXPECT_TRUE(back.insert(p).second);
+        mixer.process(out.data(), 64);
+    }
+    EXPECT_EQ(back, sent);
+    EXPECT_TRUE(mixer.idle());
+    for (Playback* p : back)
+        delete p;
+}
+
 TEST(Mixer, ALateStreamIsCountedAsLateFrames)
 {
     Mixer mixer;
