@@ -29,6 +29,7 @@
 #include "SoundBoard.h"
 #include "SoundButton.h"
 #include "SplitRules.h"
+#include "SplitterHandle.h"
 #include "StopAllKey.h"
 #include "UnplayableNote.h"
 
@@ -52,39 +53,6 @@
 #include <cstdio>
 
 namespace ozv {
-
-TSplitterHandle::TSplitterHandle(QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("ImagesSplitter"));
-    setFixedWidth(split::kSplitterWidth);
-    setCursor(Qt::SplitHCursor);
-}
-
-void TSplitterHandle::mousePressEvent(QMouseEvent* e)
-{
-    m_pressX = int(e->globalPosition().x());
-    m_dragging = e->button() == Qt::LeftButton;
-}
-
-void TSplitterHandle::mouseMoveEvent(QMouseEvent* e)
-{
-    if (!m_dragging) return;
-    const int x = int(e->globalPosition().x());
-    emit dragged(x - m_pressX);
-    m_pressX = x;
-}
-
-void TSplitterHandle::mouseReleaseEvent(QMouseEvent* e)
-{
-    m_dragging = false;
-    emit released(e->button());
-}
-
-void TSplitterHandle::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect().adjusted(3, 0, -3, 0), palette().color(QPalette::Mid));
-}
 
 namespace {
 

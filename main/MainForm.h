@@ -44,27 +44,7 @@ class TPictureBoard;
 class TScrollBox;
 class TSettingsSaver;
 class TSoundBoard;
-
-/// The 8-pixel handle between the sound side and the picture panel.
-class TSplitterHandle : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit TSplitterHandle(QWidget* parent = nullptr);
-signals:
-    void dragged(int dx);
-    void released(Qt::MouseButton button);
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    int m_pressX = 0;
-    bool m_dragging = false;
-};
+class TSplitterHandle;
 
 class TMainForm : public QWidget
 {

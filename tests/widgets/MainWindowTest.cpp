@@ -11,6 +11,7 @@
 #include "ScrollBox.h"
 #include "SettingsSaver.h"
 #include "SoundBoard.h"
+#include "SplitterHandle.h"
 #include "WidgetFixture.h"
 
 #include <QAction>

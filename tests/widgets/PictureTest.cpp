@@ -9,6 +9,7 @@
 #include "NowPlayingBand.h"
 #include "PictureBoard.h"
 #include "ScrollBox.h"
+#include "SplitterHandle.h"
 #include "WidgetFixture.h"
 
 #include <QAction>
