@@ -89,6 +89,17 @@ struct OneDisplay : DisplaySource
 // 200 thumbnails: one full decode and smooth scale at a time (the straightforward way) against
 // the thumbnail loader of the picture list (reduced-size decoding on its pool, applied to the
 // buttons).
+// The picture board's part: each thumbnail into its button, as the board does.
+static void loadInto(TThumbnailLoader& loader, const std::vector<TPictureButton*>& buttons)
+{
+    QObject::connect(&loader, &TThumbnailLoader::decoded, &loader,
+                     [&buttons](quint64 id, const QImage& thumbnail) {
+                         if (!thumbnail.isNull()) buttons[id]->Image()->setImage(thumbnail);
+                     });
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        loader.load(i, buttons[i]->TagString, buttons[i]->Image()->size());
+}
+
 static void BM_Thumbnails200Photos(benchmark::State& state)
 {
     const QStringList files = photos(200);
@@ -109,8 +120,10 @@ static void BM_Thumbnails200Photos(benchmark::State& state)
             std::atomic<int> counter{0};
             QWidget holder;
             TThumbnailLoader loader(counter);
+            std::vector<TPictureButton*> buttons;
             for (const QString& f : files)
-                loader.load(new TPictureButton(f, QStringLiteral("x"), &holder));
+                buttons.push_back(new TPictureButton(f, QStringLiteral("x"), &holder));
+            loadInto(loader, buttons);
             while (counter.load() > 0) {
                 loader.waitForDone();
                 QApplication::processEvents();
@@ -377,10 +390,10 @@ static void BM_PictureListMemory(benchmark::State& state)
         auto* holder = new QWidget;
         {
             TThumbnailLoader loader(counter);
-            for (const QString& f : files) {
-                auto* b = new TPictureButton(f, QStringLiteral("x"), holder);
-                loader.load(b);
-            }
+            std::vector<TPictureButton*> buttons;
+            for (const QString& f : files)
+                buttons.push_back(new TPictureButton(f, QStringLiteral("x"), holder));
+            loadInto(loader, buttons);
             while (counter.load() > 0) {
                 loader.waitForDone();
                 QApplication::processEvents();

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright (C) 2026 Ozvenka developers
 #include "PictureBoard.h"
-#include "ThreadRole.h"
 
 #include "BoardGroup.h"
 #include "ImageForm.h"
 #include "MediaScan.h"
 #include "MonitorList.h"
 #include "ScrollRules.h"
+#include "ThreadRole.h"
 
 #include <QScopedValueRollback>
+#include <cmath>
 
 namespace ozv {
 
@@ -22,6 +23,7 @@ TPictureBoard::TPictureBoard(TScrollBox* box, TMonitorList& monitors,
     ImagesScroll.setObjectName(QStringLiteral("ImagesScroll"));
     ImagesScroll.setInterval(40);
     connect(&ImagesScroll, &QTimer::timeout, this, &TPictureBoard::ImagesScrollTimer);
+    connect(&m_loader, &TThumbnailLoader::decoded, this, &TPictureBoard::thumbnailDecoded);
     connect(&m_loader, &TThumbnailLoader::applied, this, [this] { m_box->fitBoardHeight(); });
 }
 
@@ -32,6 +34,7 @@ void TPictureBoard::rebuild(const FolderScan& scan)
     TFlowLayout* flow = board();
     const TFlowLayout::Update update(flow);
     m_loader.cancelPending(); // the old folder's thumbnails are not waited for
+    m_requests.clear();
     flow->clearChildren();
     // Stepping starts afresh in the new list (the monitor keeps what it shows until the
     // operator acts).
@@ -55,8 +58,34 @@ void TPictureBoard::createGroup(const QString& groupName, const QStringList& fil
         }
         first = false;
         flow->addChild(button);
-        m_loader.load(button);
+        requestThumbnail(button);
     }
+}
+
+void TPictureBoard::requestThumbnail(TPictureButton* button)
+{
+    // Disabled until its thumbnail is there; a picture that cannot be decoded drops out.
+    button->setEnabled(false);
+    const quint64 id = ++m_lastRequest;
+    m_requests.emplace(id, button);
+    m_loader.load(id, button->TagString,
+                  QSize(int(std::ceil(double(button->Image()->width()))),
+                        int(std::ceil(double(button->Image()->height())))));
+}
+
+void TPictureBoard::thumbnailDecoded(quint64 id, const QImage& thumbnail)
+{
+    const auto it = m_requests.find(id);
+    if (it == m_requests.end()) return; // asked for by a list rebuilt since
+    const QPointer<TPictureButton> button = it->second;
+    m_requests.erase(it);
+    if (!button) return;
+    if (thumbnail.isNull()) {
+        delete button.data(); // the picture drops out of the list, with its badge
+        return;
+    }
+    button->Image()->setImage(thumbnail);
+    button->setEnabled(true);
 }
 
 void TPictureBoard::ImageButtonClick(TPictureButton* button)

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <atomic>
 #include <functional>
+#include <unordered_map>
 
 namespace ozv {
 class TImageForm;
@@ -59,6 +60,8 @@ signals:
 
 private:
     void createGroup(const QString& groupName, const QStringList& files, int& counter);
+    void requestThumbnail(TPictureButton* button);
+    void thumbnailDecoded(quint64 id, const QImage& thumbnail);
     void scrollIntoView();
     void prefetchNeighbours();
     void pressOnly(QAbstractButton* shown);
@@ -73,6 +76,8 @@ private:
     QTimer ImagesScroll;
     double m_scrollTarget = 0;
     QPointer<TPictureButton> m_lastShown; // the picture that was on the monitor last
+    std::unordered_map<quint64, QPointer<TPictureButton>> m_requests; // thumbnails asked for
+    quint64 m_lastRequest = 0;
 };
 
 } // namespace ozv

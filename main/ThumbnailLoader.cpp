@@ -2,13 +2,11 @@
 // Copyright (C) 2026 Ozvenka developers
 #include "ThumbnailLoader.h"
 
-#include "PictureButton.h"
 #include "ThumbnailCache.h"
 
 #include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
-#include <cmath>
 
 namespace ozv {
 
@@ -30,17 +28,11 @@ TThumbnailLoader::~TThumbnailLoader()
     m_pool.shutdown(std::chrono::milliseconds(500));
 }
 
-void TThumbnailLoader::load(TPictureButton* button)
+void TThumbnailLoader::load(quint64 id, const QString& path, QSize fit)
 {
     FThreads.fetch_add(1);
-    button->setEnabled(false);
-    const QSize fit(int(std::ceil(double(button->Image()->width()))),
-                    int(std::ceil(double(button->Image()->height()))));
-    // The worker only carries the guarded pointer back; it is looked at on the GUI thread alone.
-    m_pool.submit([results = m_results, mail = m_mail.sender(), self = this,
-                   target = QPointer<TPictureButton>(button), path = button->TagString,
-                   fit]() mutable {
-        Finished done{std::move(target), QImage()};
+    m_pool.submit([results = m_results, mail = m_mail.sender(), self = this, id, path, fit] {
+        Finished done{id, QImage()};
         try {
             done.thumbnail = cachedThumbnail(path, fit);
         } catch (...) {
@@ -63,14 +55,7 @@ void TThumbnailLoader::applyFinished()
         finished.swap(m_results->finished);
     }
     for (Finished& f : finished) {
-        if (f.button) {
-            if (f.thumbnail.isNull()) {
-                delete f.button.data(); // the picture drops out of the list, with its badge
-            } else {
-                f.button->Image()->setImage(f.thumbnail);
-                f.button->setEnabled(true);
-            }
-        }
+        emit decoded(f.id, f.thumbnail);
         FThreads.fetch_sub(1);
     }
     if (!finished.empty()) emit applied();
