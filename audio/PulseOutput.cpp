@@ -72,19 +72,17 @@ bool PulseOutput::connect()
         // The server's name tells PulseAudio from PipeWire's PulseAudio layer; the sinks are
         // the devices the operator can choose, followed as they come and go.
         m_serverName.clear();
-        bool answered = false;
-        m_answered = &answered;
+        m_serverAnswered = false;
         unref(pa_context_get_server_info(
             m_context,
             [](pa_context*, const pa_server_info* info, void* self) {
                 auto* me = static_cast<PulseOutput*>(self);
                 if (info && info->server_name) me->m_serverName = info->server_name;
-                if (me->m_answered) *me->m_answered = true;
+                me->m_serverAnswered = true;
                 pa_threaded_mainloop_signal(me->m_loop, 0);
             },
             this));
-        ready = waitServer([&answered] { return answered; });
-        m_answered = nullptr;
+        ready = waitServer([this] { return m_serverAnswered; });
         if (ready) {
             pa_context_set_subscribe_callback(m_context, &PulseOutput::subscribed, this);
             unref(pa_context_subscribe(m_context, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr));

@@ -72,7 +72,7 @@ private:
     std::int64_t m_streamFrames = 0;    // written to the current stream
     std::uint64_t m_startUnderruns = 0; // in a stream's first half second (not stepped for)
     std::string m_serverName;
-    bool* m_answered = nullptr; // set by the server-info callback while connect() waits
+    bool m_serverAnswered = false; // the server-info request of connect() has its answer
     std::vector<SinkDirectory::Sink> m_collecting;
     SinkDirectory m_sinks;
     std::atomic<bool> m_contextLost{false}, m_lost{false};
