@@ -747,18 +747,19 @@ void TMainForm::closeEvent(QCloseEvent* e)
     m_pictures->loader().applyNow(); // what is decoded is not waited for either
     if (!FormCloseQuery()) {
         if (!m_closeWhenIdle) {
-            m_closeWhenIdle = true;
-            connect(&m_pictures->loader(), &TThumbnailLoader::applied, this, [this] {
-                if (FormCloseQuery()) close();
-            });
+            m_closeWhenIdle = new QTimer(this);
+            m_closeWhenIdle->setInterval(250);
+            const auto retry = [this] {
+                if (m_closeWhenIdle->isActive() && FormCloseQuery()) close();
+            };
+            connect(m_closeWhenIdle, &QTimer::timeout, this, retry);
+            connect(&m_pictures->loader(), &TThumbnailLoader::applied, m_closeWhenIdle, retry);
         }
-        // A decode may also come to hang in its file, which no signal says: look again soon.
-        QTimer::singleShot(250, this, [this] {
-            if (FormCloseQuery()) close();
-        });
+        m_closeWhenIdle->start();
         e->ignore();
         return;
     }
+    if (m_closeWhenIdle) m_closeWhenIdle->stop();
     if (m_imageForm) m_imageForm->hide();
     e->accept();
     emit closed();

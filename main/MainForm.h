@@ -195,7 +195,10 @@ private:
     bool FInitialized = false;
     bool FResizing = false;
     bool m_shown = false;
-    bool m_closeWhenIdle = false;
+    // A close put off for thumbnails being decoded: it is tried again when one is reported and
+    // every quarter second (a decode that comes to hang in its file counts as stuck only after a
+    // while, and nothing signals that).
+    QTimer* m_closeWhenIdle = nullptr;
     bool m_quitConfirmed = false; // the close was confirmed, or comes from a signal
     QString m_lastError;
     QPointer<QMessageBox> m_settingsErrorBox;

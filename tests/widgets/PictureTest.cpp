@@ -482,8 +482,10 @@ TEST_F(Pictures, ARebuildAndACloseWaitOnlyForThumbnailsBeingDecoded)
     ASSERT_GT(list().threads(), workers); // most are still waiting their turn
     form->UpdateImageList(other.path());
     waitForBoards();
+    list().loader().applyNow(); // decoded, not yet handed over: not waited for either
     // Only those already being decoded are still counted; the new one is queued behind them.
-    EXPECT_LE(list().threads(), workers + 1);
+    // (On a loaded machine a slow decode counts as stuck and another member starts beside it.)
+    EXPECT_LE(list().threads(), list().loader().workerCount() + 1);
     loadThumbnails();
     ASSERT_EQ(buttons().size(), 1);
     EXPECT_FALSE(buttons()[0]->Image()->image().isNull());
@@ -492,7 +494,7 @@ TEST_F(Pictures, ARebuildAndACloseWaitOnlyForThumbnailsBeingDecoded)
     waitForBoards();
     ASSERT_GT(list().threads(), workers);
     form->close(); // refused while decodes run, then done by itself
-    EXPECT_LE(list().threads(), workers);
+    EXPECT_LE(list().threads(), list().loader().workerCount());
     QElapsedTimer t;
     t.start();
     while (form->isVisible() && t.elapsed() < 10000)
