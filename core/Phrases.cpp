@@ -39,4 +39,17 @@ QString unplayableFilesText(int count)
     return QStringLiteral("%1 souborů nelze přehrát").arg(count);
 }
 
+QString followTargetsText(int count)
+{
+    switch (formOf(count)) {
+    case Form::One:
+        return QStringLiteral("Záloha: 1 cíl");
+    case Form::Few:
+        return QStringLiteral("Záloha: %1 cíle").arg(count);
+    case Form::Many:
+        break;
+    }
+    return QStringLiteral("Záloha: %1 cílů").arg(count);
+}
+
 } // namespace ozv

@@ -11,5 +11,7 @@ namespace ozv {
 QString soundsPlayingText(int count);
 /// "1 soubor nelze přehrát", "2 soubory nelze přehrát", "5 souborů nelze přehrát"
 QString unplayableFilesText(int count);
+/// "Záloha: 1 cíl", "Záloha: 3 cíle", "Záloha: 5 cílů": where this board's actions are followed.
+QString followTargetsText(int count);
 
 } // namespace ozv

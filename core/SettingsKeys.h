@@ -19,11 +19,27 @@ inline const QString Images = QStringLiteral("Images");
 inline const QString Monitor = QStringLiteral("Monitor");  // picture monitor display index
 inline const QString Effect = QStringLiteral("Effect");    // easing curve 0..10
 inline const QString FadeSuffix = QStringLiteral(".Fade"); // appended to a file key
+// Control from outside (RemoteCommands.h): the OSC port (absent or 0: off), the senders let in
+// (absent: anyone), the OSC targets every action is sent on to (a backup machine), the MIDI
+// note of sound 1, and the velocities of the pads' feedback.
+inline const QString Remote = QStringLiteral("Remote");
+inline const QString OscPort = QStringLiteral("OscPort");
+inline const QString OscAllow = QStringLiteral("OscAllow");
+inline const QString FollowTargets = QStringLiteral("FollowTargets");
+inline const QString MidiBaseNote = QStringLiteral("MidiBaseNote");
+inline const QString MidiIdleVelocity = QStringLiteral("MidiIdleVelocity");
+inline const QString MidiPlayingVelocity = QStringLiteral("MidiPlayingVelocity");
+inline const QString MidiFadingVelocity = QStringLiteral("MidiFadingVelocity");
 
 constexpr double SplitDefault = 0.0;
 constexpr int MonitorDefault = -1;
 constexpr int EffectDefault = 0;
 constexpr int VolumeDefault = 100;
 constexpr bool FadeDefault = true;
+constexpr int MidiBaseNoteDefault = 36; // the first pad of most pad controllers
+// A Launchpad's colour palette (Mini MK3, X, Pro MK3): dim white, green, orange.
+constexpr int MidiIdleVelocityDefault = 1;
+constexpr int MidiPlayingVelocityDefault = 21;
+constexpr int MidiFadingVelocityDefault = 9;
 
 } // namespace ozv::keys

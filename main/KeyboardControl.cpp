@@ -51,14 +51,13 @@ void TKeyboardControl::FormKeyDown(QObject*, KeyArgs& args)
     // Stepping through the shown picture's group.
     if (active >= 0 && (key == vk::Return || key == vk::Prior || key == vk::Next ||
                         key == vk::Left || key == vk::Right)) {
-        const bool forward =
-            (key == vk::Return && !args.shift) || key == vk::Next || key == vk::Right;
         args.key = 0;
-        active += forward ? 1 : -1;
-        auto* button = active >= 0 && active < flow->childCount()
-                           ? qobject_cast<TPictureButton*>(flow->childAt(active))
-                           : nullptr;
-        showPicture(button, button != nullptr);
+        try {
+            m_pictures.step((key == vk::Return && !args.shift) || key == vk::Next ||
+                            key == vk::Right);
+        } catch (const std::exception& e) {
+            m_reportError(QString::fromStdString(e.what()));
+        }
         return;
     }
 

@@ -23,6 +23,8 @@
 #include "PictureBoard.h"
 #include "PictureButton.h"
 #include "ReadyCounter.h"
+#include "RemoteControl.h"
+#include "RemoteDialog.h"
 #include "ScrollBox.h"
 #include "SettingsKeys.h"
 #include "SettingsSaver.h"
@@ -130,6 +132,10 @@ TMainForm::TMainForm(audio::AudioEngine& engine, const DisplaySource& displays,
     connect(m_monitors, &TMonitorList::placed, this, &TMainForm::updateStage);
     m_keys = std::make_unique<TKeyboardControl>(*m_sounds, *m_pictures,
                                                 [this](const QString& m) { reportError(m); });
+    m_remote = new TRemoteControl(
+        *m_sounds, *m_pictures, *FSettings, [this](const QString& m) { reportError(m); }, this);
+    m_remoteStatus = new TRemoteStatus(*m_remote, *FSettings, save);
+    m_output->addAtStart(m_remoteStatus);
     CreateEffectMenu();
     m_monitors->DisplayChanged.start();
     watchDisplays();
@@ -399,6 +405,7 @@ void TMainForm::FormShow()
         openShow(m_startFolder, Missing::StartFolder);
     else
         openStoredShow();
+    m_remote->applySettings(); // control from outside, when it is set up
     FInitialized = true;
 }
 

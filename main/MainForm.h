@@ -39,6 +39,8 @@ class TMonitorList;
 class TNowPlayingBand;
 class TOutputSelector;
 class TReadyCounter;
+class TRemoteControl;
+class TRemoteStatus;
 class TUnplayableNote;
 class TPictureBoard;
 class TScrollBox;
@@ -89,6 +91,8 @@ public:
     TOutputSelector& output() { return *m_output; }
     TReadyCounter& readyCounter() { return *m_ready; }
     TUnplayableNote& unplayableNote() { return *m_unplayable; }
+    TRemoteControl& remote() { return *m_remote; }
+    TRemoteStatus& remoteStatus() { return *m_remoteStatus; }
     /// Waits for the stored show folder while it is not there.
     TFolderWatch& folderWatch() { return *m_folderWatch; }
     bool initialized() const { return FInitialized; }
@@ -182,6 +186,8 @@ private:
     TOutputSelector* m_output = nullptr;
     TReadyCounter* m_ready = nullptr;
     TUnplayableNote* m_unplayable = nullptr;
+    TRemoteControl* m_remote = nullptr;
+    TRemoteStatus* m_remoteStatus = nullptr;
     TFolderWatch* m_folderWatch = nullptr;
     TFolderScanner* m_soundScan = nullptr;
     TFolderScanner* m_pictureScan = nullptr;

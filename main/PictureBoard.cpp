@@ -106,6 +106,7 @@ void TPictureBoard::ShowPicture(TPictureButton* button, bool pressed)
 
     m_monitors.placePictureWindow();
     TFlowLayout* flow = board();
+    emit chosen(button && pressed ? numberOf(button) : 0);
     if (button && pressed) {
         // Stepping goes on from the chosen picture at once; its button is pressed when the
         // picture is on the monitor (at once when it was prepared, else once it is decoded).
@@ -139,6 +140,38 @@ void TPictureBoard::ShowPicture(TPictureButton* button, bool pressed)
     }
     FPictureShowing = false;
     scrollIntoView();
+}
+
+TPictureButton* TPictureBoard::pictureNumber(int n) const
+{
+    TFlowLayout* flow = board();
+    for (int i = 0; i < flow->childCount(); ++i)
+        if (auto* b = qobject_cast<TPictureButton*>(flow->childAt(i)); b && --n == 0) return b;
+    return nullptr;
+}
+
+int TPictureBoard::numberOf(const TPictureButton* button) const
+{
+    TFlowLayout* flow = board();
+    int n = 0;
+    for (int i = 0; i < flow->childCount(); ++i)
+        if (auto* b = qobject_cast<TPictureButton*>(flow->childAt(i))) {
+            ++n;
+            if (b == button) return n;
+        }
+    return 0;
+}
+
+void TPictureBoard::step(bool forward)
+{
+    if (FActiveImage < 0) return;
+    // Off either end of a group (a header or the list's end) the monitor goes black.
+    TFlowLayout* flow = board();
+    FActiveImage += forward ? 1 : -1;
+    auto* button = FActiveImage >= 0 && FActiveImage < flow->childCount()
+                       ? qobject_cast<TPictureButton*>(flow->childAt(FActiveImage))
+                       : nullptr;
+    ShowPicture(button, button != nullptr);
 }
 
 QString TPictureBoard::wayBack() const

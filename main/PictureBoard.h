@@ -42,6 +42,12 @@ public:
     /// The stepping keys do nothing from black; this says what does.
     QString wayBack() const;
     void ImageButtonClick(TPictureButton* button);
+    /// Picture button `n` (from 1, in board order), or null; and the number of a button.
+    TPictureButton* pictureNumber(int n) const;
+    int numberOf(const TPictureButton* button) const;
+    /// Steps to the next (or previous) picture of the chosen one's group, as the stepping keys
+    /// do; from black it does nothing.
+    void step(bool forward);
     void ImagesScrollTimer();
 
     TFlowLayout* board() const { return m_box->board(); }
@@ -57,6 +63,8 @@ public:
 signals:
     /// A picture could not be shown; the message is for the operator.
     void failed(const QString& message);
+    /// Picture `number` (from 1) was chosen for the monitor, or (0) the monitor was blanked.
+    void chosen(int number);
 
 private:
     void createGroup(const QString& groupName, const QStringList& files, int& counter);

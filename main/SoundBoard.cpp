@@ -108,6 +108,24 @@ QList<TSoundButton*> TSoundBoard::buttons() const
     return out;
 }
 
+TSoundButton* TSoundBoard::soundNumber(int n) const
+{
+    for (int i = 0; i < m_board->childCount(); ++i)
+        if (auto* b = qobject_cast<TSoundButton*>(m_board->childAt(i)); b && --n == 0) return b;
+    return nullptr;
+}
+
+int TSoundBoard::numberOf(const TSoundButton* button) const
+{
+    int n = 0;
+    for (int i = 0; i < m_board->childCount(); ++i)
+        if (auto* b = qobject_cast<TSoundButton*>(m_board->childAt(i))) {
+            ++n;
+            if (b == button) return n;
+        }
+    return 0;
+}
+
 TSoundButton* TSoundBoard::buttonOf(const TMediaPlayer* player)
 {
     return qobject_cast<TSoundButton*>(player->parent());
@@ -123,6 +141,7 @@ float TSoundBoard::volumeOf(const TSoundButton* button)
 void TSoundBoard::SoundButtonClick(TSoundButton* button)
 {
     OZV_GUI_THREAD_ONLY();
+    emit operated(button, button->isChecked());
     TMediaPlayer* player = button->MediaPlayer();
     if (!button->isChecked()) return; // stopping and fading are the timer's work
     button->Tag = kFadeSteps;
@@ -195,6 +214,7 @@ void TSoundBoard::release(int i)
 
 void TSoundBoard::StopAllPressed()
 {
+    emit stoppedAll();
     const bool fadingAlready = std::any_of(FPlaying.cbegin(), FPlaying.cend(),
                                            [](const TMediaPlayer* p) { return p->fadingOut(); });
     if (fadingAlready) { // the second press: cut what still sounds

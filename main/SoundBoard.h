@@ -63,6 +63,10 @@ public:
     QTimer* playbackTimer() { return &Playback; }
     TFlowLayout* board() const { return m_board; }
     QList<TSoundButton*> buttons() const;
+    /// Sound button `n` (from 1, in board order), or null.
+    TSoundButton* soundNumber(int n) const;
+    /// The number of `button` (from 1, in board order), 0 when it is not on the board.
+    int numberOf(const TSoundButton* button) const;
 
 signals:
     void rebuilt();
@@ -71,6 +75,10 @@ signals:
     void playingChanged();
     /// The operator started a sound.
     void started();
+    /// A sound button was pressed (down: `start`) or released, by any means.
+    void operated(ozv::TSoundButton* button, bool start);
+    /// The stop-all was given (a first press fades, a second cuts).
+    void stoppedAll();
 
 private:
     void AddShortCut(int index, TSoundButton* button);

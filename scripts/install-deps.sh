@@ -10,13 +10,14 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n
   libsdl2-dev libsndfile1-dev libmpg123-dev libsamplerate0-dev
   libpulse-dev libpipewire-0.3-dev libjack-jackd2-dev libdbus-1-dev libxkbcommon-x11-dev
+  liblo-dev librtmidi-dev
   libgtest-dev libbenchmark-dev
 )
 # The end-to-end tools: a real X server with two monitors, input and screenshots; FUSE for a
 # file system that misbehaves on command.
 if [ "${OZV_WITH_X:-0}" = 1 ]; then
   packages+=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-xkb-utils xdotool imagemagick python3
-    libgl1-mesa-dri fuse3 python3-fusepy)
+    libgl1-mesa-dri fuse3 python3-fusepy liblo-tools)
 fi
 
 # Fuzzing: clang with libFuzzer.

@@ -216,4 +216,7 @@ TEST(Phrases, HowManySoundsPlayInCzech)
     EXPECT_EQ(unplayableFilesText(1), QString::fromUtf8("1 soubor nelze přehrát"));
     EXPECT_EQ(unplayableFilesText(3), QString::fromUtf8("3 soubory nelze přehrát"));
     EXPECT_EQ(unplayableFilesText(7), QString::fromUtf8("7 souborů nelze přehrát"));
+    EXPECT_EQ(followTargetsText(1), QString::fromUtf8("Záloha: 1 cíl"));
+    EXPECT_EQ(followTargetsText(4), QString::fromUtf8("Záloha: 4 cíle"));
+    EXPECT_EQ(followTargetsText(12), QString::fromUtf8("Záloha: 12 cílů"));
 }

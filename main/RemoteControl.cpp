@@ -1,0 +1,249 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Ozvenka developers
+#include "RemoteControl.h"
+
+#include "AudioEngine.h"
+#include "IniStore.h"
+#include "MediaPlayer.h"
+#include "Phrases.h"
+#include "PictureBoard.h"
+#include "SettingsKeys.h"
+#include "SoundBoard.h"
+#include "ThreadRole.h"
+
+#include <QScopedValueRollback>
+#include <chrono>
+#include <cstdio>
+
+namespace ozv {
+
+using namespace remote;
+using audio::TMediaPlayer;
+
+namespace {
+qint64 nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+constexpr qint64 kTimeLeftEvery = 1000; // ms between the time-left reports of a playing sound
+} // namespace
+
+TRemoteControl::TRemoteControl(TSoundBoard& sounds, TPictureBoard& pictures, IniStore& settings,
+                               std::function<void(const QString&)> reportError, QObject* parent)
+    : QObject(parent), m_sounds(sounds), m_pictures(pictures), m_settings(settings),
+      m_reportError(std::move(reportError))
+{
+    connect(&m_receiver, &OscReceiver::received, this,
+            [this](const OscReceiver::Received& r) { apply(r.command, r.host, r.port); });
+    connect(&m_sounds, &TSoundBoard::operated, this, &TRemoteControl::soundOperated);
+    connect(&m_sounds, &TSoundBoard::stoppedAll, this, [this] { follow({Action::StopAll}); });
+    connect(&m_pictures, &TPictureBoard::chosen, this, [this](int n) {
+        follow(n > 0 ? Command{Action::PictureShow, n} : Command{Action::PictureBlack});
+    });
+    connect(&m_sounds, &TSoundBoard::playingChanged, this, [this] { publishStates(false); });
+    connect(&m_sounds, &TSoundBoard::rebuilt, this, [this] { publishStates(true); });
+}
+
+TRemoteControl::~TRemoteControl() = default;
+
+void TRemoteControl::applySettings()
+{
+    OZV_GUI_THREAD_ONLY();
+    const int port = m_settings.ReadInteger(keys::Remote, keys::OscPort, 0);
+    std::vector<std::string> badSenders, badTargets;
+    const auto filter = SenderFilter::parse(
+        m_settings.ReadString(keys::Remote, keys::OscAllow, QString()).toStdString(), &badSenders);
+    m_targets = parseTargets(
+        m_settings.ReadString(keys::Remote, keys::FollowTargets, QString()).toStdString(),
+        &badTargets);
+
+    QStringList problems;
+    m_portError.clear();
+    if (port > 0 && port <= 65535) {
+        QString error;
+        if (!m_receiver.listen(port, filter, &error))
+            m_portError = QStringLiteral("OSC port %1 nelze otevřít: %2").arg(port).arg(error);
+    } else {
+        m_receiver.close();
+        if (port != 0) m_portError = QStringLiteral("OSC port %1 není platný").arg(port);
+    }
+    if (!m_portError.isEmpty()) problems << m_portError;
+    auto named = [](const std::vector<std::string>& bad) {
+        QStringList out;
+        for (const std::string& b : bad)
+            out << QString::fromStdString(b);
+        return out.join(QStringLiteral(", "));
+    };
+    if (!badSenders.empty())
+        problems << QStringLiteral("Neplatní odesílatelé OSC (nepřijímají se): %1")
+                        .arg(named(badSenders));
+    if (!badTargets.empty())
+        problems << QStringLiteral("Neplatné cíle zálohy: %1").arg(named(badTargets));
+    for (const QString& p : problems)
+        std::fprintf(stderr, "ozvenka: %s\n", p.toLocal8Bit().constData());
+    setStatus();
+    if (!problems.isEmpty()) m_reportError(problems.join(u'\n'));
+}
+
+void TRemoteControl::setStatus()
+{
+    QStringList parts;
+    if (m_receiver.port() > 0)
+        parts << QStringLiteral("OSC %1").arg(m_receiver.port());
+    else if (!m_portError.isEmpty())
+        parts << m_portError;
+    if (!m_targets.empty()) parts << followTargetsText(int(m_targets.size()));
+    m_failing = !m_portError.isEmpty();
+    const QString status = parts.join(QStringLiteral(" · "));
+    if (status == m_status) return;
+    m_status = status;
+    emit statusChanged();
+}
+
+void TRemoteControl::apply(const Command& command, const std::string& host, int port)
+{
+    OZV_GUI_THREAD_ONLY();
+    QScopedValueRollback<bool> applying(m_applying, true);
+    auto sound = [&]() -> TSoundButton* {
+        TSoundButton* b = m_sounds.soundNumber(command.index);
+        if (!b) ++m_outOfRange;
+        return b;
+    };
+    try {
+        switch (command.action) {
+        case Action::SoundToggle:
+            if (TSoundButton* b = sound()) {
+                b->setChecked(!b->isChecked());
+                b->runClickHandler();
+            }
+            break;
+        case Action::SoundStart:
+            if (TSoundButton* b = sound()) { // a playing sound starts again from the beginning
+                b->setChecked(true);
+                b->runClickHandler();
+            }
+            break;
+        case Action::SoundStop:
+            if (TSoundButton* b = sound(); b && b->isChecked()) {
+                b->setChecked(false);
+                b->runClickHandler();
+            }
+            break;
+        case Action::StopAll:
+            m_sounds.StopAllPressed();
+            break;
+        case Action::PictureShow:
+            if (TPictureButton* p = m_pictures.pictureNumber(command.index))
+                m_pictures.ShowPicture(p, true);
+            else
+                ++m_outOfRange;
+            break;
+        case Action::PictureNext:
+        case Action::PicturePrevious:
+            m_pictures.step(command.action == Action::PictureNext);
+            break;
+        case Action::PictureBlack:
+            m_pictures.ShowPicture(nullptr, false);
+            break;
+        case Action::Subscribe: {
+            const Target to{host, command.port > 0 ? command.port : port};
+            if (to.host.empty() || to.port <= 0) break;
+            std::erase(m_subscribers, to);
+            if (int(m_subscribers.size()) >= kMaxSubscribers)
+                m_subscribers.erase(m_subscribers.begin());
+            m_subscribers.push_back(to);
+            publishStates(true, &m_subscribers.back());
+            break;
+        }
+        }
+    } catch (const std::exception& e) {
+        m_reportError(QString::fromStdString(e.what()));
+    }
+}
+
+void TRemoteControl::soundOperated(TSoundButton* button, bool start)
+{
+    if (m_applying || m_targets.empty()) return;
+    if (const int n = m_sounds.numberOf(button))
+        follow({start ? Action::SoundStart : Action::SoundStop, n});
+}
+
+void TRemoteControl::follow(const Command& command)
+{
+    if (m_applying || m_targets.empty()) return;
+    std::vector<OscSender::Message> out;
+    for (const Target& t : m_targets)
+        out.push_back({t, addressOf(command), {}});
+    m_sender.send(std::move(out));
+}
+
+void TRemoteControl::publishStates(bool everything, const Target* only)
+{
+    if (m_subscribers.empty()) {
+        m_sent.clear();
+        return;
+    }
+    const qint64 now = nowMs();
+    struct Now
+    {
+        SoundState state;
+        double left;
+    };
+    QHash<int, Now> current;
+    for (const TMediaPlayer* player : m_sounds.playing()) {
+        auto* button = qobject_cast<TSoundButton*>(player->parent());
+        const int n = button ? m_sounds.numberOf(button) : 0;
+        if (n <= 0) continue;
+        const bool fading = player->fadingOut() || !button->isChecked();
+        const double left =
+            double(std::max<qint64>(0, player->Duration() - player->CurrentTime())) / 1e7;
+        current.insert(n, {fading ? SoundState::Fading : SoundState::Playing, left});
+    }
+    std::vector<OscSender::Message> out;
+    auto say = [&](int n, SoundState state, double left) {
+        const auto message = [&](const Target& to) {
+            return OscSender::Message{to,
+                                      stateAddressOf(n),
+                                      {{OscArgument::Kind::Text, 0, stateName(state)},
+                                       {OscArgument::Kind::Number, left, {}}}};
+        };
+        if (only) {
+            out.push_back(message(*only));
+            return;
+        }
+        for (const Target& t : m_subscribers)
+            out.push_back(message(t));
+    };
+    if (everything) {
+        const int count = int(m_sounds.buttons().size());
+        for (int n = 1; n <= count; ++n) {
+            const auto it = current.constFind(n);
+            if (it == current.cend())
+                say(n, SoundState::Idle, 0);
+            else
+                say(n, it->state, it->left);
+        }
+        if (!only) m_sent.clear();
+    }
+    if (!only) {
+        for (auto it = current.cbegin(); it != current.cend(); ++it) {
+            Sent& sent = m_sent[it.key()];
+            if (everything || sent.state != it->state || now - sent.at >= kTimeLeftEvery) {
+                if (!everything) say(it.key(), it->state, it->left);
+                sent = {it->state, now};
+            }
+        }
+        for (auto it = m_sent.begin(); it != m_sent.end();) {
+            if (current.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            say(it.key(), SoundState::Idle, 0);
+            it = m_sent.erase(it);
+        }
+    }
+    m_sender.send(std::move(out));
+}
+
+} // namespace ozv

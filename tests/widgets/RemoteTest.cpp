@@ -1,0 +1,311 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Ozvenka developers
+// Control from outside through real UDP sockets: OSC commands acting on the board, this board's
+// actions sent on to a backup machine (and commands from outside not sent on), the states a
+// subscriber gets, a port that cannot be opened, and packets that are not OSC at all.
+
+#include "PictureBoard.h"
+#include "RemoteControl.h"
+#include "RemoteDialog.h"
+#include "SoundBoard.h"
+#include "WidgetFixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+#include <arpa/inet.h>
+#include <lo/lo.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace ozv;
+using namespace ozv::test;
+
+namespace {
+
+QStringList L(std::initializer_list<const char*> items)
+{
+    QStringList out;
+    for (const char* i : items)
+        out << QString::fromUtf8(i);
+    return out;
+}
+
+/// A UDP port nobody uses now.
+int freePort()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+/// What an OSC peer (a backup machine, Companion) receives: each message as its address and
+/// its arguments written out ("/ozvenka/sound/1/state playing 1.5").
+class Listener
+{
+public:
+    Listener() : m_port(freePort())
+    {
+        m_server = lo_server_new(std::to_string(m_port).c_str(), nullptr);
+        lo_server_add_method(m_server, nullptr, nullptr, &Listener::onMessage, this);
+    }
+    ~Listener() { lo_server_free(m_server); }
+    int port() const { return m_port; }
+    /// Reads what arrives for `ms` (the event loop runs meanwhile).
+    QStringList take(int ms = 300)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            while (lo_server_recv_noblock(m_server, 5) > 0) {
+            }
+        }
+        QStringList out;
+        out.swap(m_got);
+        return out;
+    }
+
+private:
+    static int onMessage(const char* path, const char* types, lo_arg** argv, int argc, lo_message,
+                         void* self)
+    {
+        QString line = QString::fromUtf8(path);
+        for (int i = 0; i < argc; ++i) {
+            if (types[i] == LO_STRING)
+                line += u' ' + QString::fromUtf8(&argv[i]->s);
+            else if (types[i] == LO_FLOAT)
+                line += u' ' + QString::number(argv[i]->f, 'f', 0);
+        }
+        static_cast<Listener*>(self)->m_got << line;
+        return 0;
+    }
+    int m_port;
+    lo_server m_server;
+    QStringList m_got;
+};
+
+} // namespace
+
+class Remote : public WidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        port = freePort();
+        for (int i = 1; i <= 3; ++i)
+            show.tone(QStringLiteral("1 Zvuky/%1 tone.wav").arg(i), 3.0);
+        show.picture(S("2 Obrazy/1 a.png"));
+        show.picture(S("2 Obrazy/2 b.png"));
+    }
+    void configure(const QString& remote)
+    {
+        fixtures::writeText(settingsPath(),
+                            (S("[Remote]\r\nOscPort=") + QString::number(port) + S("\r\n") + remote)
+                                .toUtf8()
+                                .constData());
+    }
+    /// Sends an OSC message to the board, as oscsend does, and lets it act.
+    void send(const char* address, lo_message message = nullptr)
+    {
+        lo_address to = lo_address_new("127.0.0.1", std::to_string(port).c_str());
+        if (!message) message = lo_message_new();
+        lo_send_message(to, address, message);
+        lo_message_free(message);
+        lo_address_free(to);
+        settle();
+    }
+    void settle()
+    {
+        QElapsedTimer t;
+        t.start();
+        const auto seen = [this] {
+            const auto& r = form->remote().receiver();
+            return r.handled() + r.invalid() + r.refused() + r.released();
+        };
+        const quint64 before = seen();
+        while (t.elapsed() < 2000 && seen() == before)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents();
+    }
+    TSoundButton* sound(int n) { return form->sounds().soundNumber(n); }
+    int port = 0;
+};
+
+TEST_F(Remote, OscCommandsActAsTheOperatorsPresses)
+{
+    configure({});
+    open();
+    loadThumbnails();
+    ASSERT_EQ(form->remote().status(), QStringLiteral("OSC %1").arg(port));
+
+    send("/ozvenka/sound/2/start");
+    EXPECT_TRUE(sound(2)->isChecked());
+    EXPECT_EQ(form->sounds().playing().size(), 1);
+    render(4410);
+    send("/ozvenka/sound/2/start"); // again: from the beginning, still one sound
+    EXPECT_TRUE(sound(2)->isChecked());
+    EXPECT_EQ(form->sounds().playing().size(), 1);
+
+    send("/ozvenka/sound/2/stop");
+    EXPECT_FALSE(sound(2)->isChecked());
+    send("/ozvenka/sound/2/stop"); // stopping what is stopped changes nothing
+    EXPECT_FALSE(sound(2)->isChecked());
+
+    send("/ozvenka/sound/3/toggle");
+    EXPECT_TRUE(sound(3)->isChecked());
+    lo_message release = lo_message_new();
+    lo_message_add_float(release, 0); // a touch button let go
+    send("/ozvenka/sound/3/toggle", release);
+    EXPECT_TRUE(sound(3)->isChecked());
+    send("/ozvenka/stopall");
+    EXPECT_FALSE(sound(3)->isChecked());
+
+    TPictureBoard& pictures = form->pictures();
+    send("/ozvenka/picture/2/show");
+    EXPECT_EQ(pictures.FActiveImage, form->ImagesFlowLayout->indexOf(pictures.pictureNumber(2)));
+    send("/ozvenka/picture/previous");
+    EXPECT_EQ(pictures.FActiveImage, form->ImagesFlowLayout->indexOf(pictures.pictureNumber(1)));
+    send("/ozvenka/picture/black");
+    EXPECT_EQ(pictures.FActiveImage, -1);
+
+    // Numbers the board does not have and messages that are not ours change nothing.
+    send("/ozvenka/sound/4/start");
+    send("/ozvenka/picture/3/show");
+    EXPECT_EQ(form->remote().outOfRange(), 2u);
+    const quint64 invalidBefore = form->remote().receiver().invalid();
+    send("/ozvenka/sound/1/play");
+    lo_message wrong = lo_message_new();
+    lo_message_add_string(wrong, "go");
+    send("/ozvenka/sound/1/start", wrong);
+    EXPECT_EQ(form->remote().receiver().invalid(), invalidBefore + 2);
+    EXPECT_FALSE(sound(1)->isChecked());
+    EXPECT_TRUE(form->sounds().playing().isEmpty() ||
+                !form->sounds().buttons().first()->isChecked());
+}
+
+TEST_F(Remote, TheBoardsActionsAreFollowedAndCommandsFromOutsideAreNot)
+{
+    Listener backup;
+    configure(QStringLiteral("FollowTargets=127.0.0.1:%1\r\n").arg(backup.port()));
+    open();
+    loadThumbnails();
+    EXPECT_EQ(form->remote().status(), QStringLiteral("OSC %1 · Záloha: 1 cíl").arg(port));
+
+    QTest::mouseClick(sound(1), Qt::LeftButton);
+    QTest::keyClick(form.get(), Qt::Key_E); // the hot-key of sound 3
+    QTest::mouseClick(sound(1), Qt::LeftButton);
+    QTest::keyClick(form.get(), Qt::Key_Space);
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    QTest::keyClick(form.get(), Qt::Key_Right);
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_EQ(backup.take(), L({
+                                 "/ozvenka/sound/1/start",
+                                 "/ozvenka/sound/3/start",
+                                 "/ozvenka/sound/1/stop",
+                                 "/ozvenka/stopall",
+                                 "/ozvenka/picture/1/show",
+                                 "/ozvenka/picture/2/show",
+                                 "/ozvenka/picture/black",
+                             }));
+
+    // What a main machine sends is done here and goes no further (two machines following
+    // each other would echo for ever).
+    send("/ozvenka/sound/2/start");
+    send("/ozvenka/picture/1/show");
+    EXPECT_TRUE(sound(2)->isChecked());
+    EXPECT_EQ(backup.take(), QStringList());
+}
+
+TEST_F(Remote, ASubscriberSeesTheStatesChange)
+{
+    Listener companion;
+    configure({});
+    open();
+    lo_message subscribe = lo_message_new();
+    lo_message_add_int32(subscribe, companion.port());
+    send("/ozvenka/subscribe", subscribe);
+    EXPECT_EQ(companion.take(), L({"/ozvenka/sound/1/state idle 0", "/ozvenka/sound/2/state idle 0",
+                                   "/ozvenka/sound/3/state idle 0"}));
+
+    QTest::mouseClick(sound(2), Qt::LeftButton);
+    form->sounds().PlaybackTimer();
+    EXPECT_EQ(companion.take(), L({"/ozvenka/sound/2/state playing 3"}));
+    QTest::mouseClick(sound(2), Qt::LeftButton); // released: it fades out ("Fade" is on)
+    form->sounds().PlaybackTimer();
+    EXPECT_EQ(companion.take(), L({"/ozvenka/sound/2/state fading 3"}));
+    form->sounds().StopAllPressed(); // fades what plays (it fades already: nothing new)
+    form->sounds().StopAllPressed(); // and cuts it
+    EXPECT_EQ(companion.take(), L({"/ozvenka/sound/2/state idle 0"}));
+}
+
+TEST_F(Remote, APortInUseIsSaidAndTheBoardGoesOn)
+{
+    lo_server taken = lo_server_new(std::to_string(port).c_str(), nullptr);
+    ASSERT_NE(taken, nullptr);
+    configure(QStringLiteral("OscAllow=10.0.0.0/8, nonsense\r\nFollowTargets=nohost\r\n"));
+    open();
+    EXPECT_TRUE(form->remote().failing());
+    EXPECT_TRUE(
+        form->remote().status().startsWith(QStringLiteral("OSC port %1 nelze otevřít").arg(port)))
+        << form->remote().status().toStdString();
+    EXPECT_TRUE(form->lastError().contains(QStringLiteral("nonsense")));
+    EXPECT_TRUE(form->lastError().contains(QStringLiteral("nohost")));
+    QTest::mouseClick(sound(1), Qt::LeftButton);
+    EXPECT_TRUE(sound(1)->isChecked());
+    lo_server_free(taken);
+
+    // Set right in the dialog, it is applied at once and kept.
+    TRemoteDialog* dialog = form->remoteStatus().openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->port()->value(), port);
+    dialog->allow()->setText(QStringLiteral("127.0.0.1"));
+    dialog->targets()->clear();
+    dialog->accept();
+    EXPECT_FALSE(form->remote().failing());
+    EXPECT_EQ(form->remote().status(), QStringLiteral("OSC %1").arg(port));
+    EXPECT_EQ(form->remoteStatus().text(), form->remote().status());
+    send("/ozvenka/sound/2/start");
+    EXPECT_TRUE(sound(2)->isChecked());
+    closeWindow();
+    EXPECT_TRUE(readAll(settingsPath()).contains(("OscAllow=127.0.0.1")));
+}
+
+TEST_F(Remote, SendersNotLetInAndPacketsThatAreNotOscChangeNothing)
+{
+    configure(QStringLiteral("OscAllow=192.0.2.0/24\r\n"));
+    open();
+    send("/ozvenka/sound/1/start"); // from 127.0.0.1
+    EXPECT_EQ(form->remote().receiver().refused(), 1u);
+    EXPECT_FALSE(sound(1)->isChecked());
+
+    // Garbage, a truncated message and one as large as UDP carries.
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(quint16(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const QByteArray packets[] = {QByteArray("hello"), QByteArray("/ozvenka/stopall\0\0\0\0,i", 22),
+                                  QByteArray(65000, 'x')};
+    for (const QByteArray& p : packets)
+        sendto(fd, p.constData(), size_t(p.size()), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    close(fd);
+    QElapsedTimer t;
+    t.start();
+    while (form->remote().receiver().invalid() < 3 && t.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(form->remote().receiver().invalid(), 3u);
+    EXPECT_EQ(form->remote().receiver().handled(), 0u);
+    QTest::mouseClick(sound(1), Qt::LeftButton);
+    EXPECT_TRUE(sound(1)->isChecked());
+}
