@@ -174,9 +174,9 @@ SenderFilter SenderFilter::parse(std::string_view list, std::vector<std::string>
             const std::string_view digits = entry.substr(address.size() + 1);
             ok = !digits.empty() && digits.size() <= 3;
             int prefix = 0;
-            for (char c : digits) {
-                ok = ok && c >= '0' && c <= '9';
-                prefix = prefix * 10 + (c - '0');
+            for (std::size_t i = 0; ok && i < digits.size(); ++i) {
+                ok = digits[i] >= '0' && digits[i] <= '9';
+                prefix = prefix * 10 + (digits[i] - '0');
             }
             ok = ok && prefix <= bits;
             n.prefix = prefix;

@@ -10,7 +10,7 @@ seconds=${1:-60}
 OZV_WITH_FUZZ=1 "$root/scripts/install-deps.sh"
 build=${BUILD_DIR:-$root/build-fuzz}
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOZV_FUZZ=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_ini fuzz_names
+cmake --build "$build" -j"$(nproc)" --target fuzz_ini fuzz_names fuzz_osc
 # The code under test must carry both sanitizers, or memory errors that do not crash go
 # unseen: its objects call into the AddressSanitizer and UndefinedBehaviorSanitizer runtimes.
 for lib in "$build/core/libozv_core.a" "$build/fuzz/CMakeFiles/fuzz_ini.dir/fuzz_ini.cpp.o"; do
@@ -19,7 +19,7 @@ for lib in "$build/core/libozv_core.a" "$build/fuzz/CMakeFiles/fuzz_ini.dir/fuzz
   done
 done
 echo "== fuzz targets built with AddressSanitizer and UndefinedBehaviorSanitizer"
-for target in ini names; do
+for target in ini names osc; do
   corpus="$build/corpus-$target"
   mkdir -p "$corpus"
   cp -n "$root/fuzz/corpus/$target/"* "$corpus/"

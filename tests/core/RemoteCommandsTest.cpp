@@ -99,9 +99,11 @@ TEST(RemoteCommands, EveryCommandSurvivesItsAddress)
 TEST(RemoteCommands, SendersLetIn)
 {
     std::vector<std::string> invalid;
-    const SenderFilter f = SenderFilter::parse(
-        "192.168.1.0/24, 10.0.0.7; fd00::/8 127.0.0.1/33 10.1.1.1/ bogus 10.32.0.0/12", &invalid);
-    EXPECT_EQ(invalid, (std::vector<std::string>{"127.0.0.1/33", "10.1.1.1/", "bogus"}));
+    const SenderFilter f = SenderFilter::parse("192.168.1.0/24, 10.0.0.7; fd00::/8 127.0.0.1/33 "
+                                               "10.1.1.1/ bogus 10.32.0.0/12 1.2.3.4/7028561290",
+                                               &invalid);
+    EXPECT_EQ(invalid, (std::vector<std::string>{"127.0.0.1/33", "10.1.1.1/", "bogus",
+                                                 "1.2.3.4/7028561290"}));
     const struct
     {
         const char* host;
