@@ -41,8 +41,10 @@ TRemoteControl::TRemoteControl(TSoundBoard& sounds, TPictureBoard& pictures, Ini
     connect(&m_pictures, &TPictureBoard::chosen, this, [this](int n) {
         follow(n > 0 ? Command{Action::PictureShow, n} : Command{Action::PictureBlack});
     });
-    connect(&m_sounds, &TSoundBoard::playingChanged, this, [this] { publishStates(false); });
-    connect(&m_sounds, &TSoundBoard::rebuilt, this, [this] { publishStates(true); });
+    connect(&m_sounds, &TSoundBoard::playingChanged, this, [this] { statesChanged(false); });
+    connect(&m_sounds, &TSoundBoard::rebuilt, this, [this] { statesChanged(true); });
+    connect(&m_midi, &MidiLink::noteOn, this, [this](int note, const QString&) { midiNote(note); });
+    connect(&m_midi, &MidiLink::devicesChanged, this, &TRemoteControl::setStatus);
 }
 
 TRemoteControl::~TRemoteControl() = default;
@@ -57,6 +59,19 @@ void TRemoteControl::applySettings()
     m_targets = parseTargets(
         m_settings.ReadString(keys::Remote, keys::FollowTargets, QString()).toStdString(),
         &badTargets);
+
+    auto velocity = [&](const QString& key, int def) {
+        return std::clamp(m_settings.ReadInteger(keys::Remote, key, def), 0, 127);
+    };
+    m_baseNote = velocity(keys::MidiBaseNote, keys::MidiBaseNoteDefault);
+    m_velocity[int(SoundState::Idle)] =
+        velocity(keys::MidiIdleVelocity, keys::MidiIdleVelocityDefault);
+    m_velocity[int(SoundState::Playing)] =
+        velocity(keys::MidiPlayingVelocity, keys::MidiPlayingVelocityDefault);
+    m_velocity[int(SoundState::Fading)] =
+        velocity(keys::MidiFadingVelocity, keys::MidiFadingVelocityDefault);
+    m_midi.start(); // every MIDI input of the machine, as they come and go
+    updatePads(playingNow());
 
     QStringList problems;
     m_portError.clear();
@@ -93,6 +108,8 @@ void TRemoteControl::setStatus()
         parts << QStringLiteral("OSC %1").arg(m_receiver.port());
     else if (!m_portError.isEmpty())
         parts << m_portError;
+    if (const QStringList midi = m_midi.devices(); !midi.isEmpty())
+        parts << QStringLiteral("MIDI: ") + midi.join(QStringLiteral(", "));
     if (!m_targets.empty()) parts << followTargetsText(int(m_targets.size()));
     m_failing = !m_portError.isEmpty();
     const QString status = parts.join(QStringLiteral(" · "));
@@ -153,7 +170,7 @@ void TRemoteControl::apply(const Command& command, const std::string& host, int 
             if (int(m_subscribers.size()) >= kMaxSubscribers)
                 m_subscribers.erase(m_subscribers.begin());
             m_subscribers.push_back(to);
-            publishStates(true, &m_subscribers.back());
+            publishStates(playingNow(), true, &m_subscribers.back());
             break;
         }
         }
@@ -178,18 +195,8 @@ void TRemoteControl::follow(const Command& command)
     m_sender.send(std::move(out));
 }
 
-void TRemoteControl::publishStates(bool everything, const Target* only)
+QHash<int, TRemoteControl::Now> TRemoteControl::playingNow() const
 {
-    if (m_subscribers.empty()) {
-        m_sent.clear();
-        return;
-    }
-    const qint64 now = nowMs();
-    struct Now
-    {
-        SoundState state;
-        double left;
-    };
     QHash<int, Now> current;
     for (const TMediaPlayer* player : m_sounds.playing()) {
         auto* button = qobject_cast<TSoundButton*>(player->parent());
@@ -200,6 +207,49 @@ void TRemoteControl::publishStates(bool everything, const Target* only)
             double(std::max<qint64>(0, player->Duration() - player->CurrentTime())) / 1e7;
         current.insert(n, {fading ? SoundState::Fading : SoundState::Playing, left});
     }
+    return current;
+}
+
+void TRemoteControl::statesChanged(bool everything)
+{
+    const QHash<int, Now> now = playingNow();
+    publishStates(now, everything);
+    updatePads(now);
+}
+
+void TRemoteControl::midiNote(int note)
+{
+    // As a click on the button: followed by a backup machine, as a key would be.
+    if (TSoundButton* b = m_sounds.soundNumber(soundOfNote(note, m_baseNote))) {
+        b->setChecked(!b->isChecked());
+        b->runClickHandler();
+    }
+}
+
+void TRemoteControl::updatePads(const QHash<int, Now>& now)
+{
+    const int count = int(m_sounds.buttons().size());
+    for (int n = 1; n <= std::max(count, m_padCount); ++n) {
+        const int note = noteOfSound(n, m_baseNote);
+        if (note < 0) break;
+        if (n > count) {
+            m_midi.setPad(note, 0); // no sound there any more: dark
+            continue;
+        }
+        const auto it = now.constFind(n);
+        m_midi.setPad(note, m_velocity[int(it == now.cend() ? SoundState::Idle : it->state)]);
+    }
+    m_padCount = count;
+}
+
+void TRemoteControl::publishStates(const QHash<int, Now>& current, bool everything,
+                                   const Target* only)
+{
+    if (m_subscribers.empty()) {
+        m_sent.clear();
+        return;
+    }
+    const qint64 now = nowMs();
     std::vector<OscSender::Message> out;
     auto say = [&](int n, SoundState state, double left) {
         const auto message = [&](const Target& to) {

@@ -5,8 +5,11 @@
 // operator's own presses do; every action taken on this board (by the operator) is sent on to
 // the follow targets, so that a backup machine with the same show does the same; subscribers
 // get the sounds' states ("idle", "playing", "fading" and the seconds left) as they change, and
-// about once a second while a sound plays. Settings in section `Remote`. GUI thread only.
+// about once a second while a sound plays. A MIDI note-on of note `MidiBaseNote + N - 1` acts as
+// a click on sound button N (and is followed, as a key would be); the pads light up with the
+// sounds' states. Settings in section `Remote`. GUI thread only.
 
+#include "MidiLink.h"
 #include "OscReceiver.h"
 #include "OscSender.h"
 #include "RemoteCommands.h"
@@ -49,6 +52,7 @@ public:
 
     remote::OscReceiver& receiver() { return m_receiver; }
     remote::OscSender& sender() { return m_sender; }
+    remote::MidiLink& midi() { return m_midi; }
     const std::vector<remote::Target>& followTargets() const { return m_targets; }
     /// Commands that named a sound or picture the board does not have.
     quint64 outOfRange() const { return m_outOfRange; }
@@ -59,9 +63,21 @@ signals:
 private:
     void follow(const remote::Command& command);
     void soundOperated(TSoundButton* button, bool start);
+    void midiNote(int note);
+    struct Now
+    {
+        remote::SoundState state;
+        double left; // seconds
+    };
+    /// The sounds that play or fade now, by number.
+    QHash<int, Now> playingNow() const;
+    /// Every sound's pad shows its state.
+    void updatePads(const QHash<int, Now>& now);
     /// Sends what changed (and, every second, the time left of what plays) to the subscribers;
     /// `everything` sends every sound's state (after a rebuild, or to a new subscriber).
-    void publishStates(bool everything, const remote::Target* only = nullptr);
+    void publishStates(const QHash<int, Now>& current, bool everything,
+                       const remote::Target* only = nullptr);
+    void statesChanged(bool everything);
     void setStatus();
 
     TSoundBoard& m_sounds;
@@ -70,6 +86,10 @@ private:
     std::function<void(const QString&)> m_reportError;
     remote::OscReceiver m_receiver;
     remote::OscSender m_sender;
+    remote::MidiLink m_midi;
+    int m_baseNote = 36;
+    int m_velocity[3] = {}; // idle, playing, fading
+    int m_padCount = 0;     // sounds whose pads were lit last
     std::vector<remote::Target> m_targets;
     std::vector<remote::Target> m_subscribers;
     struct Sent

@@ -4,9 +4,14 @@
 
 #include "OscArguments.h"
 
+#include <cerrno>
+#include <cstring>
 #include <lo/lo.h>
+#include <netinet/in.h>
 #include <pthread.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace ozv::remote {
 
@@ -28,6 +33,24 @@ void onError(int number, const char* message, const char* where)
         return;
     }
     g_malformed.fetch_add(1, std::memory_order_relaxed);
+}
+
+/// Why UDP `port` cannot be bound, in the operator's words where we have them (liblo says
+/// "cannot find free port" for a port in use).
+QString whyNotBound(int port, const std::string& libloSays)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return QString::fromStdString(libloSays);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(std::uint16_t(port));
+    const int result = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    const int error = errno;
+    ::close(fd);
+    if (result == 0) return QString::fromStdString(libloSays);
+    if (error == EADDRINUSE) return QStringLiteral("port už používá jiný program");
+    if (error == EACCES) return QStringLiteral("port je vyhrazen správci systému");
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace
@@ -92,7 +115,7 @@ bool OscReceiver::listen(int port, const SenderFilter& filter, QString* error)
     server->thread = lo_server_thread_new_with_proto(std::to_string(port).c_str(), LO_UDP, onError);
     t_opening = false;
     if (!server->thread) {
-        if (error) *error = QString::fromStdString(t_openError);
+        if (error) *error = whyNotBound(port, t_openError);
         return false;
     }
     // A packet as large as UDP carries is read whole (and judged); liblo's default is 32 KiB.

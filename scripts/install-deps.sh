@@ -25,13 +25,13 @@ if [ "${OZV_WITH_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)
 fi
 
-# The sound servers: PulseAudio for the tests and the soak run's device loss (1); PipeWire with
-# WirePlumber and its PulseAudio layer, and JACK, for the glitch bench as well (all).
+# The sound servers: PulseAudio for the tests and the soak run's device loss, JACK for the MIDI
+# test (1); PipeWire with WirePlumber and its PulseAudio layer for the glitch bench as well (all).
 if [ "${OZV_WITH_SOUND_SERVER:-0}" = 1 ] || [ "${OZV_WITH_SOUND_SERVER:-0}" = all ]; then
-  packages+=(pulseaudio pulseaudio-utils)
+  packages+=(pulseaudio pulseaudio-utils jackd2)
 fi
 if [ "${OZV_WITH_SOUND_SERVER:-0}" = all ]; then
-  packages+=(pipewire pipewire-bin pipewire-pulse wireplumber dbus jackd2 python3-jack-client)
+  packages+=(pipewire pipewire-bin pipewire-pulse wireplumber dbus python3-jack-client)
 fi
 
 missing=()

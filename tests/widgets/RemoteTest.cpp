@@ -13,10 +13,16 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTest>
 #include <arpa/inet.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
 #include <lo/lo.h>
+#include <map>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -256,8 +262,8 @@ TEST_F(Remote, APortInUseIsSaidAndTheBoardGoesOn)
     configure(QStringLiteral("OscAllow=10.0.0.0/8, nonsense\r\nFollowTargets=nohost\r\n"));
     open();
     EXPECT_TRUE(form->remote().failing());
-    EXPECT_TRUE(
-        form->remote().status().startsWith(QStringLiteral("OSC port %1 nelze otevřít").arg(port)))
+    EXPECT_TRUE(form->remote().status().startsWith(
+        QStringLiteral("OSC port %1 nelze otevřít: port už používá jiný program").arg(port)))
         << form->remote().status().toStdString();
     EXPECT_TRUE(form->lastError().contains(QStringLiteral("nonsense")));
     EXPECT_TRUE(form->lastError().contains(QStringLiteral("nohost")));
@@ -308,4 +314,147 @@ TEST_F(Remote, SendersNotLetInAndPacketsThatAreNotOscChangeNothing)
     EXPECT_EQ(form->remote().receiver().handled(), 0u);
     QTest::mouseClick(sound(1), Qt::LeftButton);
     EXPECT_TRUE(sound(1)->isChecked());
+}
+
+namespace {
+
+/// A pad controller on a private JACK server (the dummy driver): a client with a MIDI output it
+/// plays notes on and a MIDI input whose note-ons it keeps (the pads' lights).
+class JackPads
+{
+public:
+    explicit JackPads(const char* name)
+    {
+        jack_status_t status{};
+        m_client = jack_client_open(name, JackNoStartServer, &status);
+        if (!m_client) return;
+        m_out = jack_port_register(m_client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        m_in = jack_port_register(m_client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(m_client, &JackPads::process, this);
+        jack_activate(m_client);
+    }
+    ~JackPads()
+    {
+        if (m_client) jack_client_close(m_client);
+    }
+    bool ok() const { return m_client != nullptr; }
+    void play(int note, int velocity)
+    {
+        std::lock_guard lock(m_lock);
+        m_toSend.push_back({note, velocity});
+    }
+    /// The last velocity each note was lit with.
+    std::map<int, int> lights()
+    {
+        std::lock_guard lock(m_lock);
+        return m_lights;
+    }
+
+private:
+    static int process(jack_nframes_t frames, void* self)
+    {
+        auto* p = static_cast<JackPads*>(self);
+        void* out = jack_port_get_buffer(p->m_out, frames);
+        jack_midi_clear_buffer(out);
+        void* in = jack_port_get_buffer(p->m_in, frames);
+        std::lock_guard lock(p->m_lock); // a test client: no real-time promises
+        for (const auto& [note, velocity] : p->m_toSend) {
+            const jack_midi_data_t m[3] = {0x90, jack_midi_data_t(note),
+                                           jack_midi_data_t(velocity)};
+            jack_midi_event_write(out, 0, m, 3);
+        }
+        p->m_toSend.clear();
+        const jack_nframes_t count = jack_midi_get_event_count(in);
+        for (jack_nframes_t i = 0; i < count; ++i) {
+            jack_midi_event_t e;
+            if (jack_midi_event_get(&e, in, i) == 0 && e.size >= 3 && (e.buffer[0] & 0xF0) == 0x90)
+                p->m_lights[e.buffer[1]] = e.buffer[2];
+        }
+        return 0;
+    }
+    jack_client_t* m_client = nullptr;
+    jack_port_t* m_out = nullptr;
+    jack_port_t* m_in = nullptr;
+    std::mutex m_lock;
+    std::vector<std::pair<int, int>> m_toSend;
+    std::map<int, int> m_lights;
+};
+
+} // namespace
+
+TEST_F(Remote, MidiPadsOnAJackServerStartSoundsAndLightUp)
+{
+    if (QStandardPaths::findExecutable(S("jackd")).isEmpty()) GTEST_SKIP() << "no jackd (jackd2)";
+    // A private server, its name in the environment before anything of ours looks for JACK.
+    const QByteArray server = "ozvmidi" + QByteArray::number(QCoreApplication::applicationPid());
+    qputenv("JACK_DEFAULT_SERVER", server);
+    QProcess jackd;
+    jackd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    jackd.start(S("jackd"), {S("--no-realtime"), S("-d"), S("dummy"), S("-r"), S("48000")});
+    ASSERT_TRUE(jackd.waitForStarted(5000));
+    std::unique_ptr<JackPads> pads;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000 && !(pads && pads->ok())) {
+        QTest::qWait(200);
+        pads = std::make_unique<JackPads>("pads");
+    }
+    if (!pads->ok()) {
+        jackd.kill();
+        FAIL() << "the JACK server did not start";
+    }
+    configure(QStringLiteral("MidiBaseNote=60\r\n"));
+    open();
+    auto& midi = form->remote().midi();
+    midi.rescanNow(); // the pads (there before the board) are followed
+    midi.deliverNow();
+    QApplication::processEvents();
+    EXPECT_EQ(midi.devices(), QStringList{S("pads")});
+    EXPECT_TRUE(form->remote().status().contains(S("MIDI: pads")))
+        << form->remote().status().toStdString();
+
+    auto until = [&](const std::function<bool()>& done) {
+        QElapsedTimer wait;
+        wait.start();
+        while (!done() && wait.elapsed() < 5000) {
+            midi.deliverNow();
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return done();
+    };
+    pads->play(61, 100); // sound 2
+    EXPECT_TRUE(until([&] { return sound(2)->isChecked(); }));
+    pads->play(61, 0);   // a note-off as a note-on of velocity 0: nothing
+    pads->play(59, 100); // below sound 1: nothing
+    EXPECT_TRUE(until([&] { return midi.notesReceived() >= 2; }));
+    QTest::qWait(200);
+    midi.deliverNow();
+    EXPECT_TRUE(sound(2)->isChecked());
+    EXPECT_FALSE(sound(1)->isChecked());
+
+    // The pads that sent a note get the lights: idle, playing, and fading once let go.
+    EXPECT_TRUE(until([&] {
+        const auto l = pads->lights();
+        return l.contains(60) && l.at(60) == 1 && l.contains(61) && l.at(61) == 21 &&
+               l.contains(62) && l.at(62) == 1;
+    })) << pads->lights().size();
+    QTest::mouseClick(sound(2), Qt::LeftButton);
+    EXPECT_TRUE(until([&] {
+        const auto l = pads->lights();
+        return l.contains(61) && l.at(61) == 9;
+    }));
+
+    // A device that appears while the board runs is followed too.
+    JackPads later("later");
+    ASSERT_TRUE(later.ok());
+    midi.rescanNow();
+    later.play(62, 127);
+    EXPECT_TRUE(until([&] { return sound(3)->isChecked(); }));
+    EXPECT_EQ(midi.devices(), (QStringList{S("pads"), S("later")}));
+
+    pads.reset();
+    form.reset();
+    jackd.terminate();
+    jackd.waitForFinished(5000);
+    qunsetenv("JACK_DEFAULT_SERVER");
 }

@@ -1,0 +1,335 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 Ozvenka developers
+#include "MidiLink.h"
+
+#include <jack/jack.h>
+#include <pthread.h>
+#include <rtmidi/RtMidi.h>
+#include <unistd.h>
+
+namespace ozv::remote {
+
+namespace {
+
+constexpr const char* kClient = "Ozvenka";
+
+/// RtMidi says what goes wrong through this (a missing MIDI system, a port gone while it was
+/// opened): the ports are simply looked at again a second later.
+void quiet(RtMidiError::Type, const std::string&, void*) {}
+
+/// The device a port belongs to: the client part of its name ("Launchpad Mini" of
+/// "Launchpad Mini:Launchpad Mini MIDI 1 24:0", "pads" of the JACK port "pads:out").
+std::string deviceOf(const std::string& port)
+{
+    return port.substr(0, port.find(':'));
+}
+
+/// Our own ports, and the ALSA port that only echoes what others send.
+bool ignored(const std::string& device)
+{
+    return device.rfind(kClient, 0) == 0 || device == "Midi Through";
+}
+
+/// Whether the MIDI system of `api` is there, asked without a word on stderr (libjack and
+/// alsa-lib print every failed attempt, and the ports are looked at every second).
+bool present(RtMidi::Api api)
+{
+    if (api == RtMidi::LINUX_ALSA) return access("/dev/snd/seq", R_OK | W_OK) == 0;
+    jack_set_error_function([](const char*) {});
+    jack_set_info_function([](const char*) {});
+    jack_status_t status{};
+    jack_client_t* c = jack_client_open("ozvenka-probe", JackNoStartServer, &status);
+    if (!c) return false;
+    jack_client_close(c);
+    return true;
+}
+
+/// The APIs a show machine may have: the ALSA sequencer, JACK.
+std::vector<RtMidi::Api> apis()
+{
+    std::vector<RtMidi::Api> compiled, out;
+    RtMidi::getCompiledApi(compiled);
+    for (RtMidi::Api a : compiled)
+        if (a == RtMidi::LINUX_ALSA || a == RtMidi::UNIX_JACK) out.push_back(a);
+    return out;
+}
+
+template <class T> std::vector<std::string> portNames(T& midi)
+{
+    std::vector<std::string> out;
+    const unsigned count = midi.getPortCount();
+    for (unsigned i = 0; i < count; ++i)
+        out.push_back(midi.getPortName(i));
+    return out;
+}
+
+/// Opens the port called `name` on a new client of `api`; null when it is not there (any more).
+template <class T> std::unique_ptr<T> openByName(RtMidi::Api api, const std::string& name)
+{
+    auto midi = std::make_unique<T>(api, kClient);
+    midi->setErrorCallback(&quiet);
+    const auto names = portNames(*midi);
+    for (unsigned i = 0; i < names.size(); ++i)
+        if (names[i] == name) {
+            midi->openPort(i, "ozvenka");
+            return midi->isPortOpen() ? std::move(midi) : nullptr;
+        }
+    return nullptr;
+}
+
+} // namespace
+
+struct MidiLink::Port
+{
+    RtMidi::Api api;
+    std::string name, device;
+    MidiLink* link = nullptr;
+    std::unique_ptr<RtMidiIn> in;
+    std::unique_ptr<RtMidiOut> out;
+};
+
+struct MidiLink::Probe
+{
+    std::unique_ptr<RtMidiIn> in;
+    std::unique_ptr<RtMidiOut> out;
+};
+
+struct MidiCallbacks
+{
+    static void onMessage(double, std::vector<unsigned char>* message, void* data)
+    {
+        const auto* port = static_cast<const MidiLink::Port*>(data);
+        // A note-on with a velocity above 0, on any channel; a note-on of velocity 0 is a
+        // note-off by the standard.
+        if (message && message->size() >= 3 && ((*message)[0] & 0xF0) == 0x90 && (*message)[2] > 0)
+            port->link->received(port->device, (*message)[1]);
+    }
+};
+
+MidiLink::MidiLink(QObject* parent) : QObject(parent) {}
+
+MidiLink::~MidiLink()
+{
+    if (m_thread.joinable()) {
+        {
+            std::lock_guard lock(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    m_inputs.clear(); // their threads end here: no note is reported after this
+    m_outputs.clear();
+    m_probes.clear();
+}
+
+void MidiLink::start()
+{
+    if (m_thread.joinable()) return;
+    m_thread = std::thread([this] { run(); });
+}
+
+void MidiLink::setPad(int note, int velocity)
+{
+    if (note < 0 || note > 127 || velocity < 0) return;
+    velocity = std::min(velocity, 127);
+    {
+        std::lock_guard lock(m_lock);
+        auto [it, added] = m_pads.try_emplace(note, velocity);
+        if (!added && it->second == velocity) return;
+        it->second = velocity;
+        m_padsChanged[note] = velocity;
+    }
+    m_wake.notify_all();
+}
+
+QStringList MidiLink::devices() const
+{
+    std::lock_guard lock(m_lock);
+    return m_devices;
+}
+
+void MidiLink::rescanNow()
+{
+    std::unique_lock lock(m_lock);
+    if (!m_thread.joinable()) return;
+    m_rescan = true;
+    const quint64 target = m_scans + 2; // one begun after this call
+    m_wake.notify_all();
+    m_scanned.wait(lock, [&] { return m_scans >= target || m_stop; });
+}
+
+void MidiLink::received(const std::string& device, int note)
+{
+    m_notes.fetch_add(1, std::memory_order_relaxed);
+    bool newTalker = false;
+    {
+        std::lock_guard lock(m_lock);
+        newTalker = m_talkers.insert(device).second;
+        m_rescan = m_rescan || newTalker; // its outputs are opened for the pads' lights
+    }
+    if (newTalker) m_wake.notify_all();
+    m_mail.sender().post(
+        [this, note, name = QString::fromStdString(device)] { emit noteOn(note, name); });
+}
+
+void MidiLink::run()
+{
+    pthread_setname_np(pthread_self(), "ozv-midi");
+    using Clock = std::chrono::steady_clock;
+    auto nextScan = Clock::now();
+    std::unique_lock lock(m_lock);
+    while (!m_stop) {
+        if (m_rescan || Clock::now() >= nextScan) {
+            m_rescan = false;
+            lock.unlock();
+            try {
+                scan();
+            } catch (...) {
+                m_probes.clear(); // a MIDI system that failed in the middle: from afresh
+            }
+            lock.lock();
+            ++m_scans;
+            m_scanned.notify_all();
+            nextScan = Clock::now() + std::chrono::seconds(1);
+        }
+        if (!m_padsChanged.empty()) {
+            lock.unlock();
+            try {
+                sendPending();
+            } catch (...) {
+            }
+            lock.lock();
+        }
+        m_wake.wait_until(lock, nextScan,
+                          [this] { return m_stop || m_rescan || !m_padsChanged.empty(); });
+    }
+    m_scanned.notify_all();
+}
+
+void MidiLink::scan()
+{
+    std::set<std::string> talkers;
+    {
+        std::lock_guard lock(m_lock);
+        talkers = m_talkers;
+    }
+    bool changed = false;
+    std::vector<std::unique_ptr<Port>> newOutputs;
+    for (RtMidi::Api api : apis()) {
+        std::vector<std::string> inputs, outputs;
+        try {
+            // One client of each kind lists the ports, kept from look to look (a JACK client
+            // that comes and goes every second would make the server rebuild its graph).
+            if (!m_probes.contains(int(api)) && !present(api)) {
+                changed |=
+                    std::erase_if(m_inputs, [&](const auto& p) { return p->api == api; }) > 0;
+                std::erase_if(m_outputs, [&](const auto& p) { return p->api == api; });
+                continue;
+            }
+            auto& probe = m_probes[int(api)];
+            if (!probe.in) {
+                probe.in = std::make_unique<RtMidiIn>(api, kClient);
+                probe.in->setErrorCallback(&quiet);
+            }
+            if (!probe.out) {
+                probe.out = std::make_unique<RtMidiOut>(api, kClient);
+                probe.out->setErrorCallback(&quiet);
+            }
+            inputs = portNames(*probe.in);
+            outputs = portNames(*probe.out);
+        } catch (const RtMidiError&) {
+            m_probes.erase(int(api));
+            continue; // this MIDI system is not there
+        }
+        auto listed = [](const std::vector<std::string>& names, const std::string& name) {
+            return std::find(names.begin(), names.end(), name) != names.end();
+        };
+        // Ports gone with their device are closed.
+        changed |= std::erase_if(m_inputs, [&](const auto& p) {
+                       return p->api == api && !listed(inputs, p->name);
+                   }) > 0;
+        std::erase_if(m_outputs,
+                      [&](const auto& p) { return p->api == api && !listed(outputs, p->name); });
+        for (const std::string& name : inputs) {
+            const std::string device = deviceOf(name);
+            if (ignored(device) ||
+                std::any_of(m_inputs.begin(), m_inputs.end(),
+                            [&](const auto& p) { return p->api == api && p->name == name; }))
+                continue;
+            auto port = std::make_unique<Port>(Port{api, name, device, this, nullptr, nullptr});
+            try {
+                auto in = std::make_unique<RtMidiIn>(api, kClient);
+                in->setErrorCallback(&quiet);
+                in->setCallback(&MidiCallbacks::onMessage, port.get());
+                const auto names = portNames(*in);
+                for (unsigned i = 0; i < names.size(); ++i)
+                    if (names[i] == name) in->openPort(i, "ozvenka");
+                if (!in->isPortOpen()) continue;
+                port->in = std::move(in);
+            } catch (const RtMidiError&) {
+                continue;
+            }
+            m_inputs.push_back(std::move(port));
+            changed = true;
+        }
+        for (const std::string& name : outputs) {
+            const std::string device = deviceOf(name);
+            if (ignored(device) || !talkers.contains(device) ||
+                std::any_of(m_outputs.begin(), m_outputs.end(),
+                            [&](const auto& p) { return p->api == api && p->name == name; }))
+                continue;
+            try {
+                if (auto out = openByName<RtMidiOut>(api, name)) {
+                    auto port =
+                        std::make_unique<Port>(Port{api, name, device, this, nullptr, nullptr});
+                    port->out = std::move(out);
+                    newOutputs.push_back(std::move(port));
+                }
+            } catch (const RtMidiError&) {
+            }
+        }
+    }
+    // A new output shows every pad as it is now.
+    if (!newOutputs.empty()) {
+        std::map<int, int> pads;
+        {
+            std::lock_guard lock(m_lock);
+            pads = m_pads;
+        }
+        for (auto& port : newOutputs) {
+            for (const auto& [note, velocity] : pads) {
+                const unsigned char message[3] = {0x90, (unsigned char)note,
+                                                  (unsigned char)velocity};
+                port->out->sendMessage(message, 3);
+            }
+            m_outputs.push_back(std::move(port));
+        }
+    }
+    if (changed) {
+        QStringList names;
+        for (const auto& p : m_inputs)
+            if (const QString n = QString::fromStdString(p->device); !names.contains(n)) names << n;
+        {
+            std::lock_guard lock(m_lock);
+            m_devices = names;
+        }
+        m_mail.sender().post([this] { emit devicesChanged(); });
+    }
+}
+
+void MidiLink::sendPending()
+{
+    std::map<int, int> changed;
+    {
+        std::lock_guard lock(m_lock);
+        changed.swap(m_padsChanged);
+    }
+    for (const auto& port : m_outputs)
+        for (const auto& [note, velocity] : changed) {
+            const unsigned char message[3] = {0x90, (unsigned char)note, (unsigned char)velocity};
+            port->out->sendMessage(message, 3);
+        }
+}
+
+} // namespace ozv::remote
