@@ -47,7 +47,19 @@ TRemoteControl::TRemoteControl(TSoundBoard& sounds, TPictureBoard& pictures, Ini
     connect(&m_midi, &MidiLink::devicesChanged, this, &TRemoteControl::setStatus);
 }
 
-TRemoteControl::~TRemoteControl() = default;
+TRemoteControl::~TRemoteControl()
+{
+    // What the OSC port met in this run, for whoever looks after the machine.
+    const auto& r = m_receiver;
+    if (r.handled() + r.invalid() + r.refused() + r.released() + r.overflowed() > 0)
+        std::fprintf(stderr,
+                     "ozvenka: OSC: %llu příkazů (%llu mimo panel), %llu uvolnění, %llu "
+                     "neplatných, %llu od nepovolených odesílatelů, %llu zahozených pro "
+                     "přetížení\n",
+                     (unsigned long long)r.handled(), (unsigned long long)m_outOfRange,
+                     (unsigned long long)r.released(), (unsigned long long)r.invalid(),
+                     (unsigned long long)r.refused(), (unsigned long long)r.overflowed());
+}
 
 void TRemoteControl::applySettings()
 {

@@ -135,6 +135,7 @@ bool OscReceiver::listen(int port, const SenderFilter& filter, QString* error)
 void OscReceiver::close()
 {
     m_server.reset(); // the thread is joined: no message arrives after this
+    if (m_port) m_invalid.fetch_add(g_malformed.load() - m_malformedAtStart); // kept when closed
     m_port = 0;
     std::lock_guard lock(m_lock);
     m_queue.clear();
