@@ -34,6 +34,8 @@ TRemoteDialog::TRemoteDialog(IniStore& settings, QWidget* parent)
     m_targets->setText(settings.ReadString(keys::Remote, keys::FollowTargets, QString()));
     m_targets->setPlaceholderText(QStringLiteral("žádné (např. zaloha.local:9000)"));
 
+    for (QLineEdit* edit : {m_allow, m_targets})
+        edit->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 44);
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("OSC port:"), m_port);
     form->addRow(QStringLiteral("Povolení odesílatelé:"), m_allow);
