@@ -33,13 +33,13 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 sys.path.insert(0, here)
 import e2e_test as e2e  # noqa: E402  (the X server and the program)
+from stage import Stage  # noqa: E402  (the X server and the work folder, ended together)
 import soak  # noqa: E402  (the private sound server)
 import recording  # noqa: E402  (what the sink plays)
 import xkeys  # noqa: E402  (keys from one X connection)
@@ -94,19 +94,17 @@ def main():
     exe = os.path.abspath(args.ozvenka)
     pw, ph = (int(v) for v in args.picture_size.split("x"))
     e2e.RIGHT = (pw, ph)  # the picture monitor at the pictures' size
-    display = next(f":{n}" for n in range(120, 250) if not os.path.exists(f"/tmp/.X{n}-lock"))
-    server, xwork = e2e.start_x(display)
-    work = tempfile.mkdtemp(prefix="ozv-latency-")
-    sound = None
     results = {}
     shares = {}  # per condition, the X server's share of each heard press, ms
-    try:
+    with Stage("ozv-latency-", first_display=120) as stage:
+        display, work = stage.display, stage.work
         show = os.path.join(work, "show")
         make_show(show, (pw, ph), args.loading_photos)
         settings = os.path.join(work, "Settings.ini")
         with open(settings, "wb") as f:  # no fade: the second press stops the sound at once
             f.write(f"\ufeff[{show}]\r\n01 Klik.wav.Fade=0\r\n[Images]\r\nMonitor=1\r\n".encode("utf-8"))
         sound = soak.SoundServer(work)
+        stage.later(sound.stop)
         os.environ["XDG_RUNTIME_DIR"] = sound.env["XDG_RUNTIME_DIR"]
         p = e2e.Program(exe, display, settings, os.path.join(work, "unused.raw"), show, audio=None,
                         cwd=show)
@@ -167,13 +165,6 @@ def main():
                 shares[name] = [server_share[t] * 1000 for t, x in zip(presses, lat) if x is not None]
             if len(results[name]) != len(lat):
                 print(f"{name}: {len(lat) - len(results[name])} presses not heard")
-    finally:
-        if sound:
-            sound.stop()
-        server.terminate()
-        server.wait(timeout=10)
-        shutil.rmtree(work, ignore_errors=True)
-        shutil.rmtree(xwork, ignore_errors=True)
 
     print(f"key to first sound, ms (picture monitor {pw}x{ph}, {args.presses} presses each)")
     print(f"{'condition':<20} {'median':>8} {'worst':>8} {'median - idle':>14} {'worst - idle':>13}")

@@ -12,16 +12,15 @@ of 5 s. The size is read once it has stopped growing for 3 s (at most 120 s afte
 import argparse
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import wave
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 import e2e_test as e2e  # noqa: E402
+from stage import Stage  # noqa: E402  (the X server and the work folder, ended together)
 
 
 def write_wav(path, seconds, rate=44100):
@@ -63,23 +62,21 @@ def main():
     ap.add_argument("make_demo_show")
     ap.add_argument("binaries", nargs="+")
     args = ap.parse_args()
-    work = tempfile.mkdtemp(prefix="ozv-memory-")
-    shows = {}
-    shows["demo"] = os.path.join(work, "demo")
-    subprocess.run([args.make_demo_show, shows["demo"]], check=True, capture_output=True)
-    shows["45 x 3-5 min"] = os.path.join(work, "music")
-    for i in range(45):
-        group = os.path.join(shows["45 x 3-5 min"], f"{i // 9 + 1} Akt")
-        os.makedirs(group, exist_ok=True)
-        write_wav(os.path.join(group, f"{i % 9 + 1:02d} Hudba.wav"), 180 + (i * 7) % 120)
-    shows["300 x 5 s"] = os.path.join(work, "effects")
-    for i in range(300):
-        group = os.path.join(shows["300 x 5 s"], f"{i // 30 + 1:02d} Scéna")
-        os.makedirs(group, exist_ok=True)
-        write_wav(os.path.join(group, f"{i % 30 + 1:02d} Efekt.wav"), 5)
-    display = next(f":{n}" for n in range(150, 250) if not os.path.exists(f"/tmp/.X{n}-lock"))
-    xserver, xwork = e2e.start_x(display)
-    try:
+    with Stage("ozv-memory-", first_display=150) as stage:
+        work, display = stage.work, stage.display
+        shows = {}
+        shows["demo"] = os.path.join(work, "demo")
+        subprocess.run([args.make_demo_show, shows["demo"]], check=True, capture_output=True)
+        shows["45 x 3-5 min"] = os.path.join(work, "music")
+        for i in range(45):
+            group = os.path.join(shows["45 x 3-5 min"], f"{i // 9 + 1} Akt")
+            os.makedirs(group, exist_ok=True)
+            write_wav(os.path.join(group, f"{i % 9 + 1:02d} Hudba.wav"), 180 + (i * 7) % 120)
+        shows["300 x 5 s"] = os.path.join(work, "effects")
+        for i in range(300):
+            group = os.path.join(shows["300 x 5 s"], f"{i // 30 + 1:02d} Scéna")
+            os.makedirs(group, exist_ok=True)
+            write_wav(os.path.join(group, f"{i % 30 + 1:02d} Efekt.wav"), 5)
         print(f"{'show':<14}" + "".join(f"{os.path.basename(os.path.dirname(os.path.dirname(b))) or b:>22}"
                                         for b in args.binaries))
         for name, show in shows.items():
@@ -88,12 +85,6 @@ def main():
                 rss, took = settled_rss(os.path.abspath(exe), display, show, work)
                 row += f"{rss:>12.0f} MB ({took:4.0f} s)"
             print(row, flush=True)
-    finally:
-        xserver.terminate()
-        xserver.wait()
-        shutil.rmtree(xwork, ignore_errors=True)
-        shutil.rmtree(work, ignore_errors=True)
-
 
 if __name__ == "__main__":
     main()

@@ -18,19 +18,18 @@ OZV_WITH_SOUND_SERVER=1 scripts/install-deps.sh).
 import argparse
 import os
 import re
-import shutil
 import socket
 import statistics
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 sys.path.insert(0, here)
 import e2e_test as e2e  # noqa: E402  (the X server and the program)
+from stage import Stage  # noqa: E402  (the X server and the work folder, ended together)
 import soak  # noqa: E402  (the private sound server)
 import recording  # noqa: E402  (what the sink plays)
 import xkeys  # noqa: E402  (keys from one X connection)
@@ -84,12 +83,9 @@ def main():
     ap.add_argument("--presses", type=int, default=8)
     args = ap.parse_args()
     exe = os.path.abspath(args.ozvenka)
-    display = next(f":{n}" for n in range(120, 250) if not os.path.exists(f"/tmp/.X{n}-lock"))
-    server, xwork = e2e.start_x(display)
-    work = tempfile.mkdtemp(prefix="ozv-flood-")
-    sound = None
     results, figures = {}, {}
-    try:
+    with Stage("ozv-flood-", first_display=120) as stage:
+        display, work = stage.display, stage.work
         show = os.path.join(work, "show")
         os.makedirs(show)
         recording.write_click(os.path.join(show, "01 Klik.wav"), 1.0)
@@ -98,6 +94,7 @@ def main():
         with open(settings, "wb") as f:  # no fade: the second press stops the sound at once
             f.write(f"\ufeff[{show}]\r\n01 Klik.wav.Fade=0\r\n[Remote]\r\nOscPort={port}\r\n".encode("utf-8"))
         sound = soak.SoundServer(work)
+        stage.later(sound.stop)
         os.environ["XDG_RUNTIME_DIR"] = sound.env["XDG_RUNTIME_DIR"]
         err = open(os.path.join(work, "stderr.txt"), "w")
         p = e2e.Program(exe, display, settings, os.path.join(work, "unused.raw"), show, audio=None, cwd=show,
@@ -142,13 +139,6 @@ def main():
             lat = [rec.onset_after(t) for t in times]
             results[name] = [x * 1000 for x in lat if x is not None]
             figures[name + " heard"] = (len(results[name]), len(lat))
-    finally:
-        if sound:
-            sound.stop()
-        server.terminate()
-        server.wait(timeout=10)
-        shutil.rmtree(work, ignore_errors=True)
-        shutil.rmtree(xwork, ignore_errors=True)
 
     print(f"key to first sound, ms ({args.presses} presses each; flood of {args.rate} packets/s)")
     print(f"{'condition':<10} {'median':>8} {'worst':>8}")

@@ -17,12 +17,12 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 import e2e_test as e2e  # noqa: E402
+from stage import Stage  # noqa: E402  (the X server and the work folder, ended together)
 
 
 def cpu(pid):
@@ -66,20 +66,18 @@ def main():
     ap.add_argument("binaries", nargs="+")
     ap.add_argument("--pictures", type=int, default=300)
     args = ap.parse_args()
-    work = tempfile.mkdtemp(prefix="ozv-second-start-")
-    show = os.path.join(work, "show")
-    os.makedirs(show)
-    photo = os.path.join(work, "photo.jpg")
-    subprocess.run(["convert", "-size", "4000x3000", "gradient:#306090-#c08040", "-attenuate", "0.4",
-                    "+noise", "Gaussian", "-quality", "90", photo], check=True)
-    for i in range(args.pictures):
-        group = os.path.join(show, f"{i // 30 + 1:02d} Scéna")
-        os.makedirs(group, exist_ok=True)
-        shutil.copy(photo, os.path.join(group, f"{i % 30 + 1:02d} Foto.jpg"))
-    e2e.write_tone(os.path.join(show, "01 Zvuk.wav"), 2, 440)
-    display = next(f":{n}" for n in range(150, 250) if not os.path.exists(f"/tmp/.X{n}-lock"))
-    xserver, xwork = e2e.start_x(display)
-    try:
+    with Stage("ozv-second-start-", first_display=150) as stage:
+        work, display = stage.work, stage.display
+        show = os.path.join(work, "show")
+        os.makedirs(show)
+        photo = os.path.join(work, "photo.jpg")
+        subprocess.run(["convert", "-size", "4000x3000", "gradient:#306090-#c08040", "-attenuate", "0.4",
+                        "+noise", "Gaussian", "-quality", "90", photo], check=True)
+        for i in range(args.pictures):
+            group = os.path.join(show, f"{i // 30 + 1:02d} Scéna")
+            os.makedirs(group, exist_ok=True)
+            shutil.copy(photo, os.path.join(group, f"{i % 30 + 1:02d} Foto.jpg"))
+        e2e.write_tone(os.path.join(show, "01 Zvuk.wav"), 2, 440)
         print(f"{args.pictures} photos of 12 MP; seconds")
         print(f"{'binary':<34}{'1st opening':>38}{'2nd opening':>38}{'cue sheet 1st':>15}{'2nd':>8}")
         for n, exe in enumerate(args.binaries):
@@ -92,12 +90,6 @@ def main():
             name = os.path.relpath(exe, "/")[-32:]
             print(f"{name:<34}{first[0]:>6.1f} ({first[1]:>29}){second[0]:>6.1f} ({second[1]:>29})"
                   f"{sheets[0]:>15.1f}{sheets[1]:>8.1f}", flush=True)
-    finally:
-        xserver.terminate()
-        xserver.wait()
-        shutil.rmtree(xwork, ignore_errors=True)
-        shutil.rmtree(work, ignore_errors=True)
-
 
 if __name__ == "__main__":
     main()

@@ -20,17 +20,16 @@ import argparse
 import collections
 import os
 import re
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 sys.path.insert(0, here)
 import e2e_test as e2e  # noqa: E402
+from stage import Stage  # noqa: E402  (the X server and the work folder, ended together)
 import glitch  # noqa: E402  (the private sound server)
 import storage_test as storage  # noqa: E402  (the FUSE share)
 
@@ -98,19 +97,20 @@ def main():
     ap.add_argument("binaries", nargs="+")
     ap.add_argument("--seconds", type=float, default=10)
     args = ap.parse_args()
-    work = tempfile.mkdtemp(prefix="ozv-wakeups-")
-    show = os.path.join(work, "demo")
-    subprocess.run([args.make_demo_show, show], check=True, capture_output=True)
-    burst_show = os.path.join(work, "burst")
-    os.makedirs(burst_show)
-    share = storage.Share(work, os.path.join(burst_show, "1 Share"))
-    for i in range(16):
-        e2e.write_tone(os.path.join(share.backing, f"{i + 1:02d} Cue.wav"), 3, 300 + 40 * i, level=0.05)
-    fuse = storage.fuse_missing() or share.mount()
-    display = next(f":{n}" for n in range(150, 250) if not os.path.exists(f"/tmp/.X{n}-lock"))
-    xserver, xwork = e2e.start_x(display)
-    server = glitch.Server("pulseaudio", work)
-    try:
+    with Stage("ozv-wakeups-", first_display=150) as stage:
+        work, display = stage.work, stage.display
+        show = os.path.join(work, "demo")
+        subprocess.run([args.make_demo_show, show], check=True, capture_output=True)
+        burst_show = os.path.join(work, "burst")
+        os.makedirs(burst_show)
+        share = storage.Share(work, os.path.join(burst_show, "1 Share"))
+        for i in range(16):
+            e2e.write_tone(os.path.join(share.backing, f"{i + 1:02d} Cue.wav"), 3, 300 + 40 * i, level=0.05)
+        fuse = storage.fuse_missing() or share.mount()
+        if not fuse:
+            stage.later(share.unmount)
+        server = glitch.Server("pulseaudio", work)
+        stage.later(server.stop)
         for exe in args.binaries:
             rates, rss = idle_wakeups(os.path.abspath(exe), display, server, show, work, args.seconds)
             print(f"{exe}")
@@ -123,15 +123,6 @@ def main():
                 figures = burst(os.path.abspath(exe), display, server, share, burst_show, work)
                 print("  16 sounds at once from a share with 50-200 ms reads: " +
                       (f"{figures[1]} late frames, {figures[0]} underruns" if figures else "-"))
-    finally:
-        server.stop()
-        if not fuse:
-            share.unmount()
-        xserver.terminate()
-        xserver.wait()
-        shutil.rmtree(xwork, ignore_errors=True)
-        shutil.rmtree(work, ignore_errors=True)
-
 
 if __name__ == "__main__":
     main()

@@ -58,6 +58,24 @@ public:
     int childCount() const { return int(m_items.size()); }
     QWidget* childAt(int index) const;
     int indexOf(const QWidget* child) const;
+    /// The `n`th child (from 1) of type T, skipping the others (group headers), or null.
+    template <class T> T* nthOf(int n) const
+    {
+        for (int i = 0; i < childCount(); ++i)
+            if (auto* c = qobject_cast<T*>(childAt(i)); c && --n == 0) return c;
+        return nullptr;
+    }
+    /// Which child of type T `child` is (from 1), 0 when it is not one of them.
+    template <class T> int numberAmong(const QWidget* child) const
+    {
+        int n = 0;
+        for (int i = 0; i < childCount(); ++i)
+            if (auto* c = qobject_cast<T*>(childAt(i))) {
+                ++n;
+                if (c == child) return n;
+            }
+        return 0;
+    }
 
     /// Places the children for the board's current width.
     void relayout();

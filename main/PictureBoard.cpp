@@ -144,22 +144,12 @@ void TPictureBoard::ShowPicture(TPictureButton* button, bool pressed)
 
 TPictureButton* TPictureBoard::pictureNumber(int n) const
 {
-    TFlowLayout* flow = board();
-    for (int i = 0; i < flow->childCount(); ++i)
-        if (auto* b = qobject_cast<TPictureButton*>(flow->childAt(i)); b && --n == 0) return b;
-    return nullptr;
+    return board()->nthOf<TPictureButton>(n);
 }
 
 int TPictureBoard::numberOf(const TPictureButton* button) const
 {
-    TFlowLayout* flow = board();
-    int n = 0;
-    for (int i = 0; i < flow->childCount(); ++i)
-        if (auto* b = qobject_cast<TPictureButton*>(flow->childAt(i))) {
-            ++n;
-            if (b == button) return n;
-        }
-    return 0;
+    return board()->numberAmong<TPictureButton>(button);
 }
 
 void TPictureBoard::step(bool forward)

@@ -110,20 +110,12 @@ QList<TSoundButton*> TSoundBoard::buttons() const
 
 TSoundButton* TSoundBoard::soundNumber(int n) const
 {
-    for (int i = 0; i < m_board->childCount(); ++i)
-        if (auto* b = qobject_cast<TSoundButton*>(m_board->childAt(i)); b && --n == 0) return b;
-    return nullptr;
+    return m_board->nthOf<TSoundButton>(n);
 }
 
 int TSoundBoard::numberOf(const TSoundButton* button) const
 {
-    int n = 0;
-    for (int i = 0; i < m_board->childCount(); ++i)
-        if (auto* b = qobject_cast<TSoundButton*>(m_board->childAt(i))) {
-            ++n;
-            if (b == button) return n;
-        }
-    return 0;
+    return m_board->numberAmong<TSoundButton>(button);
 }
 
 TSoundButton* TSoundBoard::buttonOf(const TMediaPlayer* player)

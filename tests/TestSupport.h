@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <ostream>
@@ -23,6 +24,15 @@ namespace ozv::test {
 inline QString S(const char* utf8)
 {
     return QString::fromUtf8(utf8);
+}
+
+/// A QStringList from UTF-8 source texts.
+inline QStringList L(std::initializer_list<const char*> items)
+{
+    QStringList out;
+    for (const char* i : items)
+        out << QString::fromUtf8(i);
+    return out;
 }
 
 class TempFolder

@@ -73,6 +73,16 @@ err=$(start_refused "$work/big.ini")
 check "an oversized settings file is refused" "grep -q 'big.ini' <<<\"\$err\""
 check "and left untouched" "[ \$(stat -c %s \"$work/big.ini\") -eq \$((17 * 1024 * 1024)) ]"
 
+# A machine without MIDI (no ALSA sequencer, no JACK server): the start says nothing about it,
+# though the ports are looked for every second.
+SDL_AUDIODRIVER=dummy JACK_DEFAULT_SERVER="ozv-none-$$" QT_QPA_PLATFORM=offscreen \
+  "$ozvenka" -settings "$work/quiet.ini" "$work/show" >/dev/null 2>"$work/quiet.err" &
+pid=$!
+sleep 4
+kill $pid; wait $pid 2>/dev/null
+check "no MIDI system is a quiet state" \
+  "! grep -Eiq 'jack|alsa|midi|seq' \"$work/quiet.err\" && grep -q 'Připraveno' \"$work/quiet.err\""
+
 # The write at exit on a full disk: reported, exit status not 0, the old file kept.
 mkdir "$work/small"
 if mount -t tmpfs -o size=256k tmpfs "$work/small" 2>/dev/null; then

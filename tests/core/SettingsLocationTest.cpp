@@ -1,21 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright (C) 2026 Ozvenka developers
 #include "SettingsLocation.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using ozv::findSettingsSwitch;
 using ozv::parseCommandLine;
 
-namespace {
-QStringList L(std::initializer_list<const char*> items)
-{
-    QStringList out;
-    for (const char* i : items)
-        out << QString::fromUtf8(i);
-    return out;
-}
-} // namespace
+using ozv::test::L;
 
 TEST(SettingsSwitch, FindsTheValue)
 {

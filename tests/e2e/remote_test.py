@@ -21,13 +21,13 @@ import shutil
 import socket
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_test as e2e  # noqa: E402  (the X server, the program and the checks)
+from stage import Stage  # noqa: E402  (the X server and the work folder, ended together)
 
 RATE = 48000
 FOLLOW_LIMIT = 0.020  # seconds between the main board's sound and the backup's
@@ -130,6 +130,14 @@ class Dump:
         self.proc.terminate()
 
 
+def end(proc):
+    proc.terminate()
+    try:
+        proc.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+
+
 def oscsend(port, address, *args):
     subprocess.run(["oscsend", "localhost", str(port), address, *args], check=True)
 
@@ -141,13 +149,11 @@ def main():
         print(f"skipped: {' '.join(missing)} not installed (OZV_WITH_X=1 OZV_WITH_SOUND_SERVER=1 "
               "scripts/install-deps.sh)")
         return 0
-    display = next(f":{n}" for n in range(97, 200) if not os.path.exists(f"/tmp/.X{n}-lock"))
-    server, xwork = e2e.start_x(display)
-    work = tempfile.mkdtemp(prefix="ozv-remote-")
-    pulse = main_board = backup = dump = None
     follow_gaps = []
-    try:
+    with Stage("ozv-remote-") as stage:
+        display, work = stage.display, stage.work
         pulse = Pulse(work)
+        stage.later(pulse.stop)
         make_show(os.path.join(work, "main"), 0)
         make_show(os.path.join(work, "backup"), 1)
         main_port, backup_port, dump_port = free_port(), free_port(), free_port()
@@ -162,12 +168,15 @@ def main():
                                   env=dict(os.environ, QT_QPA_PLATFORM="offscreen", **sound_env,
                                            XDG_CACHE_HOME=os.path.join(work, "cache-b")),
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        stage.later(lambda: end(backup))
         main_board = e2e.Program(exe, display, os.path.join(work, "main.ini"), os.path.join(work, "unused"),
                                  folder=os.path.join(work, "main"), audio=None, env_extra=sound_env)
+        stage.later(main_board.stop)
         time.sleep(1.5)
 
         # oscsend and oscdump against the main board.
         dump = Dump(dump_port)
+        stage.later(dump.stop)
         time.sleep(0.3)
         oscsend(main_port, "/ozvenka/subscribe", "i", str(dump_port))
         e2e.check("a subscriber gets every sound's state",
@@ -225,24 +234,6 @@ def main():
                   str([round(g * 1000, 1) for g in heard]))
         if heard:
             print(f"follow: backup after main {', '.join(f'{g * 1000:.1f}' for g in heard)} ms")
-    finally:
-        for p in (dump,):
-            if p:
-                p.stop()
-        if main_board:
-            main_board.stop()
-        if backup:
-            backup.terminate()
-            try:
-                backup.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                backup.kill()
-        if pulse:
-            pulse.stop()
-        server.terminate()
-        server.wait(timeout=10)
-        shutil.rmtree(work, ignore_errors=True)
-        shutil.rmtree(xwork, ignore_errors=True)
     print(f"{e2e.passed} passed, {e2e.failed} failed")
     return 1 if e2e.failed else 0
 

@@ -32,14 +32,6 @@ using namespace ozv::test;
 
 namespace {
 
-QStringList L(std::initializer_list<const char*> items)
-{
-    QStringList out;
-    for (const char* i : items)
-        out << QString::fromUtf8(i);
-    return out;
-}
-
 /// A UDP port nobody uses now.
 int freePort()
 {
