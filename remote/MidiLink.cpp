@@ -181,10 +181,11 @@ void MidiLink::run()
     std::unique_lock lock(m_lock);
     while (!m_stop) {
         if (m_rescan || Clock::now() >= nextScan) {
+            const bool asked = m_rescan;
             m_rescan = false;
             lock.unlock();
             try {
-                scan();
+                scan(asked);
             } catch (...) {
                 m_probes.clear(); // a MIDI system that failed in the middle: from afresh
             }
@@ -207,8 +208,9 @@ void MidiLink::run()
     m_scanned.notify_all();
 }
 
-void MidiLink::scan()
+void MidiLink::scan(bool asked)
 {
+    const auto now = std::chrono::steady_clock::now();
     std::set<std::string> talkers;
     {
         std::lock_guard lock(m_lock);
@@ -221,7 +223,12 @@ void MidiLink::scan()
         try {
             // One client of each kind lists the ports, kept from look to look (a JACK client
             // that comes and goes every second would make the server rebuild its graph).
-            if (!m_probes.contains(int(api)) && !present(api)) {
+            // Asking libjack whether a server is there costs a few wake-ups while none is:
+            // without one, it is asked every ten seconds (and whenever a look is asked for).
+            const bool jackLater = api == RtMidi::UNIX_JACK && !asked && now < m_nextJackLook;
+            if (!m_probes.contains(int(api)) && (jackLater || !present(api))) {
+                if (api == RtMidi::UNIX_JACK && !jackLater)
+                    m_nextJackLook = now + std::chrono::seconds(10);
                 changed |=
                     std::erase_if(m_inputs, [&](const auto& p) { return p->api == api; }) > 0;
                 std::erase_if(m_outputs, [&](const auto& p) { return p->api == api; });

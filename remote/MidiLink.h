@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -52,7 +53,8 @@ private:
     struct Port;
     friend struct MidiCallbacks;
     void run();
-    void scan();
+    /// `asked`: a look asked for (rescanNow, a new device talking), not the one every second.
+    void scan(bool asked);
     void sendPending();
     void received(const std::string& device, int note);
 
@@ -68,7 +70,8 @@ private:
     QStringList m_devices;            // under m_lock
     std::vector<std::unique_ptr<Port>> m_inputs, m_outputs; // the MIDI thread's own
     struct Probe;
-    std::map<int, Probe> m_probes; // by API, the MIDI thread's own
+    std::map<int, Probe> m_probes;                          // by API, the MIDI thread's own
+    std::chrono::steady_clock::time_point m_nextJackLook{}; // the MIDI thread's own
     std::atomic<quint64> m_notes{0};
     std::thread m_thread;
 };

@@ -5,6 +5,8 @@
 // of every width, true and false as 1 and 0, strings and symbols as text, the rest as Other.
 #include "RemoteCommands.h"
 
+#include <cstdint>
+#include <cstring>
 #include <lo/lo.h>
 #include <vector>
 
@@ -17,19 +19,26 @@ inline std::vector<OscArgument> oscArgumentsOf(const char* types, lo_arg** argv,
     out.reserve(std::size_t(argc > 0 ? argc : 0));
     for (int i = 0; i < argc && types[i]; ++i) {
         OscArgument a;
-        const lo_arg* v = argv[i];
+        // liblo's arguments lie in the packet at 4-byte steps, so a 64-bit one may be
+        // misaligned for lo_arg: each is copied out of the bytes instead of read through it.
+        const char* raw = reinterpret_cast<const char*>(argv[i]);
+        auto number = [&]<class T>(T) {
+            T v;
+            std::memcpy(&v, raw, sizeof v);
+            return OscArgument{OscArgument::Kind::Number, double(v), {}};
+        };
         switch (types[i]) {
         case LO_INT32:
-            a = {OscArgument::Kind::Number, double(v->i), {}};
+            a = number(std::int32_t{});
             break;
         case LO_INT64:
-            a = {OscArgument::Kind::Number, double(v->h), {}};
+            a = number(std::int64_t{});
             break;
         case LO_FLOAT:
-            a = {OscArgument::Kind::Number, double(v->f), {}};
+            a = number(float{});
             break;
         case LO_DOUBLE:
-            a = {OscArgument::Kind::Number, v->d, {}};
+            a = number(double{});
             break;
         case LO_TRUE:
             a = {OscArgument::Kind::Number, 1, {}};
@@ -39,7 +48,7 @@ inline std::vector<OscArgument> oscArgumentsOf(const char* types, lo_arg** argv,
             break;
         case LO_STRING:
         case LO_SYMBOL:
-            a = {OscArgument::Kind::Text, 0, std::string(&v->s)};
+            a = {OscArgument::Kind::Text, 0, std::string(raw)};
             break;
         default:
             break; // blobs, MIDI, time tags, nil, infinitum: Other

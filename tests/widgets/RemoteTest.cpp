@@ -437,14 +437,15 @@ TEST_F(Remote, MidiPadsOnAJackServerStartSoundsAndLightUp)
     }));
 
     // A device that appears while the board runs is followed too.
-    JackPads later("later");
-    ASSERT_TRUE(later.ok());
+    auto later = std::make_unique<JackPads>("later");
+    ASSERT_TRUE(later->ok());
     midi.rescanNow();
-    later.play(62, 127);
+    later->play(62, 127);
     EXPECT_TRUE(until([&] { return sound(3)->isChecked(); }));
     EXPECT_EQ(midi.devices(), (QStringList{S("pads"), S("later")}));
 
     pads.reset();
+    later.reset();
     form.reset();
     jackd.terminate();
     jackd.waitForFinished(5000);
