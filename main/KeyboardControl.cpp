@@ -44,41 +44,27 @@ void TKeyboardControl::FormKeyDown(QObject*, KeyArgs& args)
         return;
     }
 
-    TFlowLayout* flow = m_pictures.board();
-    int& active = m_pictures.FActiveImage;
     const int key = args.key;
-
-    // Stepping through the shown picture's group.
-    if (active >= 0 && (key == vk::Return || key == vk::Prior || key == vk::Next ||
-                        key == vk::Left || key == vk::Right)) {
+    auto act = [&](const std::function<void()>& what) {
         args.key = 0;
         try {
-            m_pictures.step((key == vk::Return && !args.shift) || key == vk::Next ||
-                            key == vk::Right);
+            what();
         } catch (const std::exception& e) {
             m_reportError(QString::fromStdString(e.what()));
         }
+    };
+
+    // Stepping through the shown picture's group.
+    if (m_pictures.FActiveImage >= 0 && (key == vk::Return || key == vk::Prior || key == vk::Next ||
+                                         key == vk::Left || key == vk::Right)) {
+        const bool forward =
+            (key == vk::Return && !args.shift) || key == vk::Next || key == vk::Right;
+        act([&] { m_pictures.step(forward); });
         return;
     }
 
-    // F1..F12: the picture that carries the key's badge, the first of group 1..12 (or blank
-    // when it is shown, or missing because it could not be decoded).
-    if (key >= vk::F1 && key <= vk::F12) {
-        const int tag = TPictureButton::kFirstFKeyTag + (key - vk::F1);
-        args.key = 0;
-        active = 0;
-        for (; active < flow->childCount(); ++active) {
-            auto* b = qobject_cast<TBoardButton*>(flow->childAt(active));
-            if (b && b->Tag == tag) break;
-        }
-        if (active >= flow->childCount()) active = -1;
-        if (active < 0) {
-            showPicture(nullptr, false);
-        } else {
-            auto* button = qobject_cast<TPictureButton*>(flow->childAt(active));
-            showPicture(button, !button->isChecked());
-        }
-    }
+    // F1..F12: the first picture of group 1..12.
+    if (key >= vk::F1 && key <= vk::F12) act([&] { m_pictures.showFKey(key - vk::F1 + 1); });
 }
 
 } // namespace ozv

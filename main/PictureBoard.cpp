@@ -164,6 +164,19 @@ void TPictureBoard::step(bool forward)
     ShowPicture(button, button != nullptr);
 }
 
+void TPictureBoard::showFKey(int fkey)
+{
+    const int tag = TPictureButton::kFirstFKeyTag + fkey - 1;
+    TFlowLayout* flow = board();
+    FActiveImage = -1;
+    for (int i = 0; i < flow->childCount() && FActiveImage < 0; ++i)
+        if (auto* b = qobject_cast<TBoardButton*>(flow->childAt(i)); b && b->Tag == tag)
+            FActiveImage = i;
+    auto* button =
+        FActiveImage >= 0 ? qobject_cast<TPictureButton*>(flow->childAt(FActiveImage)) : nullptr;
+    ShowPicture(button, button && !button->isChecked());
+}
+
 QString TPictureBoard::wayBack() const
 {
     if (FActiveImage >= 0 || !m_lastShown) return {};

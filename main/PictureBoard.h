@@ -48,6 +48,10 @@ public:
     /// Steps to the next (or previous) picture of the chosen one's group, as the stepping keys
     /// do; from black it does nothing.
     void step(bool forward);
+    /// F1..F12 (`fkey` 1..12): the picture that carries the key's badge, the first of that
+    /// group; the monitor goes black when it is shown already, or when the group has none (its
+    /// pictures could not be decoded). The index moves even without a picture window.
+    void showFKey(int fkey);
     void ImagesScrollTimer();
 
     TFlowLayout* board() const { return m_box->board(); }
