@@ -3,7 +3,6 @@
 #include "OscReceiver.h"
 
 #include "OscArguments.h"
-#include "WorkerPool.h"
 
 #include <cerrno>
 #include <cstring>
@@ -95,9 +94,6 @@ struct OscDispatch
     static int onStart(lo_server_thread, void*)
     {
         pthread_setname_np(pthread_self(), "ozv-osc");
-        // A flood of packets on a loaded machine must not take the GUI thread's turns (the
-        // keys): the port's thread gives way to it, and still reads in time for a cue.
-        lowerThisThreadsPriority(5);
         return 0;
     }
 };
