@@ -313,7 +313,7 @@ static void BM_CrossFadeFramesPresented(benchmark::State& state)
             QEventLoop loop;
             QTimer poll;
             QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-                if (!window.animating()) loop.quit();
+                if (!window.pending() && !window.animating()) loop.quit();
             });
             poll.start(10);
             loop.exec();
@@ -360,14 +360,19 @@ static void BM_ShowPicture12MP(benchmark::State& state)
         window.LoadBitmap(QString()); // something else on screen
         if (prefetched) {
             window.cache().prefetch({path}, window.pictureSize());
-            QString error;
-            window.cache().take(path, window.pictureSize(), &error); // wait until it is ready
+            bool ready = false; // until it is prepared
+            window.cache().whenReady(path, window.pictureSize(),
+                                     [&ready](const QImage&, const QString&) { ready = true; });
+            while (!ready)
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
             window.cache().prefetch({path}, window.pictureSize());
         } else {
             window.cache().prefetch({}, window.pictureSize());
         }
         state.ResumeTiming();
-        window.LoadBitmap(path); // returns after the first frame was drawn
+        window.LoadBitmap(path); // on screen once its first frame was drawn
+        while (window.pending())
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     window.hide();
     state.SetLabel(prefetched ? "prefetched" : "decoded when chosen");

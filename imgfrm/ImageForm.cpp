@@ -5,7 +5,6 @@
 #include "CrossFade.h"
 #include "CrossFadeGl.h"
 #include "Easing.h"
-#include "FileAccess.h"
 #include "FrameComposer.h"
 #include "IniStore.h"
 #include "SettingsKeys.h"
@@ -133,11 +132,6 @@ bool TImageForm::hasPictureSuffix(const QString& name)
     return !name.isEmpty() && QImageReader::supportedImageFormats().contains(suffix);
 }
 
-bool TImageForm::isPictureFile(const QString& name)
-{
-    return hasPictureSuffix(name) && fileKind(name) != FileKind::Missing;
-}
-
 void TImageForm::crossFadeTo(QImage picture)
 {
     if (isHidden()) ClearBitmap();
@@ -155,25 +149,6 @@ void TImageForm::crossFadeTo(QImage picture)
     m_animation.start();
 }
 
-void TImageForm::LoadBitmap(const QString& name)
-{
-    ++m_request; // supersedes a picture still being decoded
-    m_waiting = 0;
-    if (!isPictureFile(name)) {
-        crossFadeTo(QImage());
-        return;
-    }
-    QString error;
-    QImage picture = m_cache.take(name, pictureSize(), &error);
-    if (picture.isNull()) {
-        if (isHidden()) ClearBitmap();
-        stopAnimation();
-        refresh();
-        throw PictureDecodeError(error.toStdString());
-    }
-    crossFadeTo(std::move(picture));
-}
-
 void TImageForm::LoadBitmapWhenReady(const QString& name,
                                      std::function<void(const QString& error)> done)
 {
@@ -181,6 +156,7 @@ void TImageForm::LoadBitmapWhenReady(const QString& name,
     m_waiting = 0;
     // Whether the file is there is found out with its decode, in the background: a share that
     // hangs must not hold up the window.
+    if (!done) done = [](const QString&) {};
     if (!hasPictureSuffix(name)) {
         crossFadeTo(QImage());
         done(QString());

@@ -23,13 +23,6 @@ class IniStore;
 class TCrossFadeGlView;
 class TFrameComposer;
 
-/// A picture that exists and has a known format but cannot be decoded.
-class PictureDecodeError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
 class TImageForm : public QWidget
 {
     Q_OBJECT
@@ -45,15 +38,14 @@ public:
 
     /// Makes the target picture black; shows the window if it is hidden.
     void ClearBitmap();
-    /// Cross-fades to the picture in `name` (empty, missing or of an unknown type: to black).
-    /// Throws PictureDecodeError when the file cannot be decoded; the screen keeps the
-    /// previous picture.
-    void LoadBitmap(const QString& name);
-    /// Cross-fades to the picture in `name` once it is decoded, without waiting for it here:
-    /// at once when it was prepared ahead, else when its background decode is done. A newer
-    /// request (this or LoadBitmap) supersedes one still waiting. `done` is called on this
-    /// thread when the picture is on screen (empty error) or cannot be decoded (the screen
-    /// keeps what it shows); never for a superseded request.
+    /// Cross-fades to the picture in `name` (empty, missing or of an unknown type: to black)
+    /// once it is decoded, without waiting for it here: at once when it was prepared ahead,
+    /// else when its background decode is done (the GUI thread never reads a picture file). A
+    /// picture that cannot be decoded leaves the screen as it is.
+    void LoadBitmap(const QString& name) { LoadBitmapWhenReady(name, {}); }
+    /// LoadBitmap, and `done` is called on this thread when the picture is on screen (empty
+    /// error) or cannot be decoded (the screen keeps what it shows); never for a request a
+    /// newer one superseded.
     void LoadBitmapWhenReady(const QString& name, std::function<void(const QString& error)> done);
     /// A picture is chosen and still being decoded.
     bool pending() const { return m_waiting > 0; }
@@ -107,7 +99,6 @@ private:
     /// Makes the target picture black; a hidden window is shown (or marked to be shown when
     /// unparked) only with `reveal`.
     void blackOut(bool reveal);
-    static bool isPictureFile(const QString& name);
     /// The name is one of a picture format (the file is not looked at).
     static bool hasPictureSuffix(const QString& name);
     void crossFadeTo(QImage picture);

@@ -76,7 +76,6 @@ void TPictureCache::decode(const QString& path, QSize size, const std::shared_pt
             p->done = true;
             waiters.swap(p->waiters);
         }
-        p->ready.notify_all();
         if (waiters.empty()) return;
         {
             std::lock_guard lock(shared->lock);
@@ -124,19 +123,6 @@ void TPictureCache::deliver()
 bool TPictureCache::contains(const QString& path, QSize size) const
 {
     return m_entries.count(key(path, size)) > 0;
-}
-
-QImage TPictureCache::take(const QString& path, QSize size, QString* error)
-{
-    auto it = m_entries.find(key(path, size));
-    if (it != m_entries.end()) {
-        Prepared& p = *it->second;
-        std::unique_lock lock(p.lock);
-        p.ready.wait(lock, [&p] { return p.done; });
-        if (error) *error = p.error;
-        return p.image;
-    }
-    return decodeFitted(path, size, error);
 }
 
 } // namespace ozv

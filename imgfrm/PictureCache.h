@@ -13,7 +13,6 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,9 +31,6 @@ public:
     /// Starts preparing `paths` at `size` in the background; drops every other prepared picture
     /// except `keep`.
     void prefetch(const QStringList& paths, QSize size, const QString& keep = QString());
-    /// The prepared picture (waiting for it when it is being prepared), or decodes it now.
-    /// Returns a null image and sets `error` when the file cannot be decoded.
-    QImage take(const QString& path, QSize size, QString* error);
     using Ready = std::function<void(const QImage& picture, const QString& error)>;
     /// Calls `ready` with the picture (null, with the error, when it cannot be decoded; null
     /// with no error when the file is not there): at once when it is prepared, else on this
@@ -44,11 +40,11 @@ public:
     bool contains(const QString& path, QSize size) const;
 
 private:
-    /// One picture being prepared: filled in by a worker, waited for on the GUI thread.
+    /// One picture being prepared: filled in by a worker, handed to its waiters on the GUI
+    /// thread (which never waits for it).
     struct Prepared
     {
         std::mutex lock;
-        std::condition_variable ready;
         bool done = false;
         QImage image;
         QString error;

@@ -61,8 +61,16 @@ void checkFramesOf(TImageForm& window, int tolerance)
                   b = folder.path(QStringLiteral("b.png"));
     ASSERT_TRUE(crossFadeSample(false, window.pictureSize()).save(a));
     ASSERT_TRUE(crossFadeSample(true, window.pictureSize()).save(b));
-    window.LoadBitmap(a);
-    window.LoadBitmap(b); // from a at once: a fade between two pictures
+    // Each picture is decoded in the background; the fade to b starts as soon as it is there,
+    // from a on its way in: a fade between two pictures.
+    for (const QString& picture : {a, b}) {
+        window.LoadBitmap(picture);
+        QElapsedTimer decoding;
+        decoding.start();
+        while (window.pending() && decoding.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_FALSE(window.pending()) << picture.toStdString();
+    }
     int checkedMidway = 0;
     QElapsedTimer clock;
     clock.start();
