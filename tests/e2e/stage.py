@@ -17,12 +17,18 @@ import e2e_test as e2e
 
 
 class Stage:
-    def __init__(self, prefix, first_display=97):
-        self.display = next(f":{n}" for n in range(first_display, first_display + 150)
-                            if not os.path.exists(f"/tmp/.X{n}-lock"))
-        self.server, self._xwork = e2e.start_x(self.display)
-        self.work = tempfile.mkdtemp(prefix=prefix)
+    def __init__(self, prefix, first_display=97, work=None):
+        """`work`: a folder the run made already, removed with the stage. OZV_E2E_DISPLAY
+        names the display to use."""
+        self.display = os.environ.get("OZV_E2E_DISPLAY") or next(
+            f":{n}" for n in range(first_display, first_display + 150) if not os.path.exists(f"/tmp/.X{n}-lock"))
+        self.work = work or tempfile.mkdtemp(prefix=prefix)
         self._ends = []
+        try:
+            self.server, self._xwork = e2e.start_x(self.display)
+        except BaseException:
+            shutil.rmtree(self.work, ignore_errors=True)
+            raise
 
     def later(self, end):
         """Calls `end` when the stage ends (before the X server goes); returns it."""

@@ -24,6 +24,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_test as e2e  # noqa: E402  (the X server, the program and the checks)
+from stage import Stage  # noqa: E402  (the X server and the work folder, ended together)
 
 FS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "flaky_fs.py")
 PYTHON = "/usr/bin/python3"  # Debian's, with python3-fusepy
@@ -137,11 +138,10 @@ def main():
         print("0 passed, 0 failed")
         shutil.rmtree(work, ignore_errors=True)
         return 0
-    display = os.environ.get("OZV_E2E_DISPLAY") or next(
-        f":{n}" for n in range(97, 200) if not os.path.exists(f"/tmp/.X{n}-lock"))
-    server, xwork = e2e.start_x(display)
-    settings = os.path.join(work, "Settings.ini")
-    try:
+    with Stage("ozv-storage-", work=work) as stage:
+        stage.later(share.unmount)
+        display = stage.display
+        settings = os.path.join(work, "Settings.ini")
         # Every sound streams from its file, as those beyond the memory budget do.
         env = {"OZV_SOUND_MEMORY_MB": "0"}
         capture, errors = os.path.join(work, "run1.raw"), os.path.join(work, "run1.err")
@@ -251,12 +251,6 @@ def main():
         e2e.check("the program ends normally after", rc == 0, f"exit status {rc}")
         samples = e2e.read_capture(capture2)
         e2e.check("the board came when the folder answered", e2e.first_sound(samples) is not None)
-    finally:
-        share.unmount()
-        server.terminate()
-        server.wait()
-        shutil.rmtree(xwork, ignore_errors=True)
-        shutil.rmtree(work, ignore_errors=True)
     print(f"{e2e.passed} passed, {e2e.failed} failed")
     return 1 if e2e.failed else 0
 
