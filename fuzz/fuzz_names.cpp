@@ -63,7 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ozv::encodeFileName(name) != bytes) std::abort();
     if (ozv::hasForeignBytes(ozv::readableName(name))) std::abort();
     const QByteArray stored = ozv::EscapeIniName(name).toUtf8();
-    if (QString::fromUtf8(stored).toUtf8() != stored ||
+    // Valid UTF-8: it decodes and encodes back the same (behind another character, since a
+    // decoder drops a byte-order mark at the very start; in the file a key never stands there).
+    const QByteArray line = "k" + stored;
+    if (QString::fromUtf8(line).toUtf8() != line ||
         stored.contains("\xEF\xBF\xBD") != name.contains(QChar::ReplacementCharacter))
         std::abort();
     (void)ozv::baseNameOf(a);
