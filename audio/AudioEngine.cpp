@@ -283,7 +283,7 @@ void AudioEngine::abandonReads()
 void AudioEngine::start(const std::shared_ptr<PlayerShared>& player,
                         const std::shared_ptr<SoundSource>& source, std::int64_t startFrame,
                         float gain, std::uint32_t generation,
-                        std::shared_ptr<StreamBuffer>* streamHolder)
+                        std::shared_ptr<StreamBuffer>* streamHolder, int fadeInFrames)
 {
     OZV_GUI_THREAD_ONLY();
     const std::int64_t headFrames = source->headReady();
@@ -291,7 +291,7 @@ void AudioEngine::start(const std::shared_ptr<PlayerShared>& player,
     if (!(headFrames > 0 && source->headIsWhole)) {
         stream = std::make_shared<StreamBuffer>(source->path, std::max(startFrame, headFrames),
                                                 kStreamFrames);
-        m_feeder.feed(stream, source);
+        m_feeder.feed(stream, source, player);
     }
     // The ring of the previous playback is no longer filled; a tail still fading out on it
     // keeps it (through its playback) until the mixer hands it back.
@@ -305,6 +305,7 @@ void AudioEngine::start(const std::shared_ptr<PlayerShared>& player,
     c.headFrames = headFrames;
     c.gain = gain;
     c.generation = generation;
+    c.rampFrames = fadeInFrames;
     ++m_playbacksOut;
     send(c);
 }
@@ -326,6 +327,26 @@ void AudioEngine::fadeOut(PlayerShared* player, int frames)
     c.player = player;
     c.rampFrames = frames;
     send(c);
+}
+
+void AudioEngine::pause(PlayerShared* player, bool paused)
+{
+    OZV_GUI_THREAD_ONLY();
+    MixerCommand c;
+    c.type = paused ? MixerCommand::Pause : MixerCommand::Resume;
+    c.player = player;
+    send(c);
+}
+
+void AudioEngine::setMasterGain(float gain)
+{
+    m_mixer.setMasterGain(gain); // taken at the next period; silence needs no wake-up
+}
+
+Mixer::Meter AudioEngine::takeMeter()
+{
+    OZV_GUI_THREAD_ONLY();
+    return m_mixer.takeMeter();
 }
 
 void AudioEngine::setGain(PlayerShared* player, float gain)

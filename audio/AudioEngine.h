@@ -83,16 +83,24 @@ public:
     std::int64_t bytesInMemory() const { return m_loader.bytesHeld(); }
     /// Ends the background readers now, leaving those in a read that hangs behind (quit).
     void abandonReads();
-    /// Starts (or restarts) playback of `source` for `player` at `startFrame`. The ring it
-    /// streams from (none when the head holds the whole sound) is left in `*streamHolder`; a
-    /// ring already there is let go.
+    /// Starts (or restarts) playback of `source` for `player` at `startFrame`, coming up to
+    /// `gain` over `fadeInFrames` (at least kRampFrames). The ring it streams from (none when
+    /// the head holds the whole sound) is left in `*streamHolder`; a ring already there is let
+    /// go.
     void start(const std::shared_ptr<PlayerShared>& player,
                const std::shared_ptr<SoundSource>& source, std::int64_t startFrame, float gain,
-               std::uint32_t generation, std::shared_ptr<StreamBuffer>* streamHolder);
+               std::uint32_t generation, std::shared_ptr<StreamBuffer>* streamHolder,
+               int fadeInFrames = 0);
     void stop(PlayerShared* player);
     /// Ramps the player's voice down to silence over `frames`, then ends it.
     void fadeOut(PlayerShared* player, int frames);
     void setGain(PlayerShared* player, float gain);
+    /// Pauses the player's voice (down over 20 ms, then held at its place) or resumes it.
+    void pause(PlayerShared* player, bool paused);
+    /// The master level: a linear gain over the whole mix, ramped (any thread).
+    void setMasterGain(float gain);
+    /// The output's peak and overs since the last call, for the meter.
+    Mixer::Meter takeMeter();
     /// Frees what the mixer has handed back and sends the commands that found its queue full.
     /// Called by every command; the board's timer calls it too.
     void service();

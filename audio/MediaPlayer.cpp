@@ -8,6 +8,7 @@
 #include "StreamBuffer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ozv::audio {
 
@@ -55,16 +56,20 @@ void TMediaPlayer::Play()
     ++m_generation;
     m_playing = true;
     m_fadingOut = false;
+    m_paused = false;
     m_shared->position.store(m_startFrame, std::memory_order_relaxed);
-    m_engine.start(m_shared, m_source, m_startFrame, m_volume, m_generation, &m_stream);
+    m_shared->loopFrames.store(0, std::memory_order_relaxed);
+    m_engine.start(m_shared, m_source, m_startFrame, m_volume * m_trim, m_generation, &m_stream,
+                   int(std::int64_t(m_fadeInMs) * kMixRate / 1000));
 }
 
 void TMediaPlayer::Stop()
 {
     if (!m_playing) return;
-    m_startFrame = m_shared->position.load(std::memory_order_relaxed);
+    m_startFrame = placeOf(m_shared->position.load(std::memory_order_relaxed));
     m_playing = false;
     m_fadingOut = false;
+    m_paused = false;
     m_engine.stop(m_shared.get());
     // A stopped sound holds no file, decoder or ring: a new start streams afresh, and its
     // decoded head keeps that start instant.
@@ -78,8 +83,9 @@ void TMediaPlayer::FadeOut(int ms)
 {
     if (State() != TMediaState::Playing || m_fadingOut) return;
     m_fadingOut = true;
-    m_fadeEnd = CurrentTime() + qint64(ms) * 10000;
-    m_engine.fadeOut(m_shared.get(), int(std::int64_t(ms) * kMixRate / 1000));
+    const int frames = int(std::int64_t(ms) * kMixRate / 1000);
+    m_fadeEndFrame = m_shared->position.load(std::memory_order_relaxed) + frames;
+    m_engine.fadeOut(m_shared.get(), frames);
 }
 
 bool TMediaPlayer::ready() const
@@ -121,11 +127,24 @@ qint64 TMediaPlayer::Duration() const
     return info.duration();
 }
 
+std::int64_t TMediaPlayer::placeOf(std::int64_t frames) const
+{
+    const std::int64_t pass = m_shared->loopFrames.load(std::memory_order_relaxed);
+    return pass > 0 && frames >= pass ? frames % pass : frames;
+}
+
 qint64 TMediaPlayer::playedTime() const
 {
     const std::int64_t frames =
-        m_playing ? m_shared->position.load(std::memory_order_relaxed) : m_startFrame;
+        m_playing ? placeOf(m_shared->position.load(std::memory_order_relaxed)) : m_startFrame;
     return frames * kMediaTimeUnitsPerSecond / kMixRate;
+}
+
+qint64 TMediaPlayer::fadeRemaining() const
+{
+    const std::int64_t left =
+        m_fadeEndFrame - m_shared->position.load(std::memory_order_relaxed);
+    return std::max<std::int64_t>(0, left) * kMediaTimeUnitsPerSecond / kMixRate;
 }
 
 qint64 TMediaPlayer::CurrentTime() const
@@ -148,7 +167,42 @@ void TMediaPlayer::setCurrentTime(qint64 time)
 void TMediaPlayer::setVolume(float volume)
 {
     m_volume = std::clamp(volume, 0.0f, 1.0f);
-    if (State() == TMediaState::Playing) m_engine.setGain(m_shared.get(), m_volume);
+    sendGain();
+}
+
+void TMediaPlayer::setTrim(float gain)
+{
+    m_trim = std::isfinite(gain) ? std::clamp(gain, 0.0f, 100.0f) : 1.0f;
+    sendGain();
+}
+
+void TMediaPlayer::sendGain()
+{
+    if (State() == TMediaState::Playing) m_engine.setGain(m_shared.get(), m_volume * m_trim);
+}
+
+void TMediaPlayer::Pause()
+{
+    if (State() != TMediaState::Playing || m_paused || m_fadingOut) return;
+    m_paused = true;
+    m_engine.pause(m_shared.get(), true);
+}
+
+void TMediaPlayer::Resume()
+{
+    if (!paused()) return;
+    m_paused = false;
+    m_engine.pause(m_shared.get(), false);
+}
+
+void TMediaPlayer::setLoop(bool loop)
+{
+    m_shared->loop.store(loop, std::memory_order_relaxed);
+}
+
+bool TMediaPlayer::loop() const
+{
+    return m_shared->loop.load(std::memory_order_relaxed);
 }
 
 } // namespace ozv::audio

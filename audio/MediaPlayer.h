@@ -49,7 +49,7 @@ public:
     /// Fading out after FadeOut(), until it ends or is stopped or started again.
     bool fadingOut() const { return m_fadingOut && State() == TMediaState::Playing; }
     /// While fadingOut(): how long the fade still runs, in 100-ns units.
-    qint64 fadeRemaining() const { return std::max<qint64>(0, m_fadeEnd - CurrentTime()); }
+    qint64 fadeRemaining() const;
     /// Position and duration in 100-ns units.
     qint64 CurrentTime() const;
     void setCurrentTime(qint64 time);
@@ -65,9 +65,29 @@ public:
     float Volume() const { return m_volume; }
     void setVolume(float volume);
 
+    /// Holds the playing sound at its place (down over 20 ms, its clock stands still), and
+    /// takes it up again from there. A sound fading out to its end is not paused.
+    void Pause();
+    void Resume();
+    bool paused() const { return m_paused && State() == TMediaState::Playing; }
+    /// Plays the sound again from its start when it reaches its end, without a gap. Turned off
+    /// while it plays, the sound ends at the end of the pass under way.
+    void setLoop(bool loop);
+    bool loop() const;
+    /// Each start comes up over `ms` milliseconds instead of at once.
+    void setFadeIn(int ms) { m_fadeInMs = std::max(0, ms); }
+    int fadeIn() const { return m_fadeInMs; }
+    /// A gain applied on top of the volume (matched loudness); 1 leaves the sound as it is.
+    void setTrim(float gain);
+    float trim() const { return m_trim; }
+
 private:
+    /// The place in the sound of `frames` played (a looping sound's count goes on across its
+    /// passes).
+    std::int64_t placeOf(std::int64_t frames) const;
+    void sendGain();
     qint64 playedTime() const;
-    qint64 m_fadeEnd = 0; // the position at which FadeOut's fade ends
+    std::int64_t m_fadeEndFrame = 0; // the mixer's position at which FadeOut's fade ends
     void use(const QString& path, std::shared_ptr<SoundSource> source);
 
     AudioEngine& m_engine;
@@ -78,8 +98,11 @@ private:
     std::uint32_t m_generation = 0;
     bool m_playing = false;
     bool m_fadingOut = false;
+    bool m_paused = false;
     qint64 m_startFrame = 0;
     float m_volume = 1.0f;
+    float m_trim = 1.0f;
+    int m_fadeInMs = 0;
 };
 
 } // namespace ozv::audio

@@ -3,6 +3,7 @@
 #include "Mixer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace ozv::audio {
@@ -115,8 +116,10 @@ void Mixer::apply(const MixerCommand& c)
         v.headFrames = c.headFrames;
         v.generation = c.generation;
         v.gain = 0;
-        setTarget(v, c.gain);
+        setTarget(v, c.gain, std::max(c.rampFrames, kRampFrames));
+        if (v.source->headIsWhole && v.headFrames > 0) v.passFrames = v.passEnd = v.headFrames;
         c.player->position.store(v.pos, std::memory_order_relaxed);
+        c.player->loopFrames.store(v.passFrames, std::memory_order_relaxed);
         break;
     }
     case MixerCommand::Stop:
@@ -129,7 +132,26 @@ void Mixer::apply(const MixerCommand& c)
     case MixerCommand::Gain:
         if (Voice* v = voiceOf(c.player)) {
             if (v->stopping) break; // fading out: the fade goes on to its end
-            setTarget(*v, c.gain);
+            if (v->pausing || v->paused) {
+                v->resumeGain = c.gain; // taken up again on resuming
+                break;
+            }
+            // A fade-in under way keeps its pace to the new level.
+            setTarget(*v, c.gain, std::max(v->rampLeft, kRampFrames));
+        }
+        break;
+    case MixerCommand::Pause:
+        // A voice fading out to its end is left to end.
+        if (Voice* v = voiceOf(c.player); v && !v->stopping && !v->pausing && !v->paused) {
+            v->resumeGain = v->target;
+            v->pausing = true;
+            setTarget(*v, 0, kPauseRampFrames);
+        }
+        break;
+    case MixerCommand::Resume:
+        if (Voice* v = voiceOf(c.player); v && (v->pausing || v->paused)) {
+            v->pausing = v->paused = false;
+            setTarget(*v, v->resumeGain, kPauseRampFrames);
         }
         break;
     case MixerCommand::Fade:
@@ -142,26 +164,75 @@ void Mixer::apply(const MixerCommand& c)
     }
 }
 
+int Mixer::readVoice(Voice& v, float* dst, int count)
+{
+    const bool loop = v.playback->player->loop.load(std::memory_order_relaxed);
+    if (!v.stream) {
+        // The head holds the whole sound; a loop goes round it.
+        if (v.passFrames <= 0) return -1;
+        while (v.pos >= v.passEnd) {
+            if (!loop) return -1;
+            v.passEnd += v.passFrames;
+        }
+        const std::int64_t at = v.pos - (v.passEnd - v.passFrames);
+        const int n = int(std::min<std::int64_t>(count, v.passEnd - v.pos));
+        std::memcpy(dst, v.source->head.get() + 2 * at, sizeof(float) * 2 * std::size_t(n));
+        return n;
+    }
+    // The head first (the first pass only), then the streamed rest.
+    if (v.pos < v.headFrames) {
+        const int n = int(std::min<std::int64_t>(count, v.headFrames - v.pos));
+        std::memcpy(dst, v.source->head.get() + 2 * v.pos, sizeof(float) * 2 * std::size_t(n));
+        return n;
+    }
+    if (v.pos < v.stream->firstFrame()) return 0;
+    // What the ring holds is looked at before its pass length: a ring holding frames of a next
+    // pass has its length published already.
+    std::int64_t n = std::min<std::int64_t>(count, v.stream->readable());
+    if (v.passFrames == 0) {
+        v.passFrames = v.stream->passFrames();
+        v.passEnd = v.passFrames;
+        if (v.passFrames > 0 && v.player)
+            v.player->loopFrames.store(v.passFrames, std::memory_order_relaxed);
+    }
+    if (v.passFrames > 0) {
+        // The ring of a looping sound goes on with the next pass; one that no longer loops ends
+        // where its pass does, whatever the ring holds beyond.
+        while (v.pos >= v.passEnd) {
+            if (!loop) return -1;
+            v.passEnd += v.passFrames;
+        }
+        n = std::min(n, v.passEnd - v.pos);
+    }
+    return int(v.stream->read(dst, n));
+}
+
 void Mixer::renderVoice(Voice& v, float* out, int frames)
 {
     int done = 0;
     while (done < frames && v.active) {
-        const int chunk = std::min(frames - done, kScratchFrames);
+        if (v.paused) {
+            // Held in silence at its place; stopped or faded meanwhile, it ends now.
+            if (v.stopping || !v.player) finish(v);
+            return;
+        }
+        int chunk = std::min(frames - done, kScratchFrames);
+        // A pause takes no frame past the end of its ramp: the next one is where it resumes.
+        if (v.pausing) chunk = std::min(chunk, v.rampLeft);
         float* src = m_scratch.data();
         int got = 0;
-        // The head first, then the streamed rest.
-        if (v.pos < v.headFrames) {
-            const int n = int(std::min<std::int64_t>(chunk, v.headFrames - v.pos));
-            std::memcpy(src, v.source->head.get() + 2 * v.pos, sizeof(float) * 2 * std::size_t(n));
-            got = n;
+        bool ended = false;
+        while (got < chunk) {
+            const int n = readVoice(v, src + 2 * got, chunk - got);
+            if (n < 0) ended = true;
+            if (n <= 0) break;
+            got += n;
+            v.pos += n;
         }
-        if (got < chunk && v.pos + got >= v.headFrames) {
-            if (v.stream && v.pos + got >= v.stream->firstFrame()) {
-                got += int(v.stream->read(src + 2 * got, chunk - got));
-            }
-        }
+        v.pos -= got; // advanced below, frame by frame as they are mixed
         if (got == 0) {
-            const bool exhausted = !v.stream || (v.stream->finished() && v.stream->readable() == 0);
+            const bool exhausted =
+                ended || !v.stream || (v.stream->finished() && v.stream->readable() == 0);
             if (exhausted || v.stopping) {
                 finish(v);
                 return;
@@ -175,10 +246,8 @@ void Mixer::renderVoice(Voice& v, float* out, int frames)
         }
         float* o = out + 2 * done;
         for (int i = 0; i < got; ++i) {
-            if (v.rampLeft > 0) {
-                v.gain += v.step;
-                if (--v.rampLeft == 0) v.gain = v.target;
-            }
+            if (v.rampLeft > 0) // counted from the target: a long ramp does not drift
+                v.gain = v.target - v.step * float(--v.rampLeft);
             o[2 * i] += src[2 * i] * v.gain;
             o[2 * i + 1] += src[2 * i + 1] * v.gain;
         }
@@ -188,7 +257,11 @@ void Mixer::renderVoice(Voice& v, float* out, int frames)
             finish(v);
             return;
         }
-        if (got < chunk && !v.stream && v.pos >= v.headFrames) {
+        if (v.pausing && v.rampLeft == 0) {
+            v.pausing = false;
+            v.paused = true;
+        }
+        if (ended) {
             finish(v);
             return;
         }
@@ -212,15 +285,61 @@ void Mixer::process(float* out, int frames)
         if (!v.active) continue;
         renderVoice(v, out, frames);
         if (v.active && v.player) v.player->position.store(v.pos, std::memory_order_relaxed);
-        sounding += v.active;
+        sounding += v.active && !v.paused;
     }
     m_sounding = sounding;
-    // The master never leaves -1..1, whatever the voices summed to (NaN cannot come from
-    // cleaned sources, but would be silenced here too).
-    for (int i = 0; i < 2 * frames; ++i) {
-        const float x = out[i];
-        out[i] = x != x ? 0.0f : std::clamp(x, -1.0f, 1.0f);
+    master(out, frames);
+}
+
+namespace {
+// Above the threshold the level bends over smoothly (the slope is 1 where it starts) towards
+// the ceiling: transparent below it, never over the ceiling whatever comes in.
+float limited(float level)
+{
+    constexpr float t = kLimiterThreshold, room = kLimiterCeiling - kLimiterThreshold;
+    return t + room * std::tanh((level - t) / room);
+}
+} // namespace
+
+void Mixer::master(float* out, int frames)
+{
+    const float wanted = m_masterTarget.load(std::memory_order_relaxed);
+    if (wanted != m_masterTo) {
+        m_masterTo = wanted;
+        m_masterLeft = kPauseRampFrames;
+        m_masterStep = (wanted - m_master) / float(kPauseRampFrames);
     }
+    float peak = 0;
+    bool over = false;
+    for (int f = 0; f < frames; ++f) {
+        if (m_masterLeft > 0) {
+            m_master += m_masterStep;
+            if (--m_masterLeft == 0) m_master = m_masterTo;
+        }
+        for (int ch = 0; ch < 2; ++ch) {
+            float x = out[2 * f + ch];
+            // NaN cannot come from cleaned sources, but would be silenced here too.
+            x = x != x ? 0.0f : x * m_master;
+            float level = std::fabs(x);
+            if (level > kLimiterThreshold) {
+                over = over || level > 1.0f;
+                level = limited(level);
+                x = std::copysign(level, x);
+            }
+            peak = std::max(peak, level);
+            out[2 * f + ch] = x;
+        }
+    }
+    float before = m_peak.load(std::memory_order_relaxed);
+    while (peak > before && !m_peak.compare_exchange_weak(before, peak, std::memory_order_relaxed))
+        ;
+    if (over) m_over.store(true, std::memory_order_relaxed);
+}
+
+Mixer::Meter Mixer::takeMeter()
+{
+    return {m_peak.exchange(0, std::memory_order_relaxed),
+            m_over.exchange(false, std::memory_order_relaxed)};
 }
 
 void Mixer::endAll()

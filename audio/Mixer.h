@@ -20,6 +20,12 @@ namespace ozv::audio {
 
 /// Frames over which every gain change, start and stop is ramped (5 ms at 48 kHz).
 constexpr int kRampFrames = 240;
+/// Frames over which a pause goes down and a resume comes back (20 ms at 48 kHz).
+constexpr int kPauseRampFrames = 960;
+/// The master's limiter leaves everything below its threshold alone (-1 dBFS) and bends what
+/// is above it smoothly towards its ceiling (-0.1 dBFS), which nothing passes.
+constexpr float kLimiterThreshold = 0.891250938f;
+constexpr float kLimiterCeiling = 0.988553095f;
 constexpr int kMaxVoices = 256;
 
 /// What a player and the mixer share. Written by the mixer, read by the player's thread.
@@ -31,6 +37,12 @@ struct PlayerShared
     std::atomic<std::uint32_t> endedGeneration{0};
     /// Frames of this player's sound held back because its stream was late (silence instead).
     std::atomic<std::uint64_t> lateFrames{0};
+    /// Written by the player: its sound plays again from the start when it reaches its end.
+    /// Read by the mixer and the stream's reader at the end of each pass.
+    std::atomic<bool> loop{false};
+    /// Frames of one pass of a looping sound, once the mixer knows it (0 before): `position`
+    /// keeps counting across passes, so the place in the sound is position % loopFrames.
+    std::atomic<std::int64_t> loopFrames{0};
 };
 
 /// Everything one playback needs while the mixer plays it: the player it reports to, the sound
@@ -48,8 +60,12 @@ struct Playback
 
 struct MixerCommand
 {
+    /// Start: `rampFrames` is the fade-in (at least kRampFrames).
     /// Fade: down to silence over `rampFrames`, then the playback ends as if its sound had.
-    enum Type : std::uint8_t { Start, Stop, Gain, Fade };
+    /// Pause: down to silence over kPauseRampFrames, then the voice holds its place without
+    /// sounding until Resume brings it back up over as long; a paused voice that is stopped or
+    /// faded ends at once (it is silent already).
+    enum Type : std::uint8_t { Start, Stop, Gain, Fade, Pause, Resume };
     Type type = Start;
     PlayerShared* player = nullptr; // whose voice
     Playback* playback = nullptr;   // Start: the mixer's until handed back
@@ -57,7 +73,7 @@ struct MixerCommand
     std::int64_t headFrames = 0; // frames of the head usable by this playback
     float gain = 1.0f;
     std::uint32_t generation = 0;
-    std::int32_t rampFrames = 0; // Fade
+    std::int32_t rampFrames = 0; // Start (fade-in), Fade
 };
 
 class Mixer
@@ -97,6 +113,18 @@ public:
     /// sound): 0 in a healthy run. Any thread.
     std::uint64_t lateFrames() const { return m_lateFrames.load(std::memory_order_relaxed); }
 
+    /// The master level, a linear gain (0 silences, 2 is +6 dB), ramped over kPauseRampFrames.
+    /// Any thread.
+    void setMasterGain(float gain) { m_masterTarget.store(gain, std::memory_order_relaxed); }
+    /// What the output met since the last call (GUI thread): the highest sample level it sent
+    /// (0..1) and whether the mix went over full scale before the limiter (it was bent back).
+    struct Meter
+    {
+        float peak = 0;
+        bool over = false;
+    };
+    Meter takeMeter();
+
 private:
     struct Voice
     {
@@ -111,6 +139,12 @@ private:
         float gain = 0, target = 0, step = 0;
         int rampLeft = 0;
         bool stopping = false;
+        // Pausing: ramping down to its pause; paused: holding its place in silence. The gain
+        // to come back to is `resumeGain`.
+        bool pausing = false, paused = false;
+        float resumeGain = 0;
+        std::int64_t passFrames = 0; // one pass of the sound, once known (0 before)
+        std::int64_t passEnd = 0;    // where the pass being played ends (with passFrames)
     };
 
     void takeCommands();
@@ -122,6 +156,10 @@ private:
     void flushDeferred();
     Voice* voiceOf(const PlayerShared* player);
     void renderVoice(Voice& v, float* out, int frames);
+    /// Reads up to `count` frames of the voice's sound at its position into `dst`.
+    int readVoice(Voice& v, float* dst, int count);
+    /// The master level and the limiter over the mixed frames, and the meter.
+    void master(float* out, int frames);
 
     SpscQueue<MixerCommand> m_queue;
     // Consumer to GUI thread. Room for every playback that can exist between two takes: those
@@ -134,7 +172,12 @@ private:
     std::atomic<std::uint64_t> m_deferredCount{0};
     std::atomic<std::uint64_t> m_lateFrames{0};
     std::array<Voice, kMaxVoices> m_voices;
-    int m_sounding = 0; // voices active after the last process()
+    int m_sounding = 0; // voices sounding after the last process() (not held in a pause)
+    std::atomic<float> m_masterTarget{1.0f};
+    float m_master = 1.0f, m_masterStep = 0, m_masterTo = 1.0f;
+    int m_masterLeft = 0;
+    std::atomic<float> m_peak{0};
+    std::atomic<bool> m_over{false};
     static constexpr int kScratchFrames = 1024;
     std::array<float, kScratchFrames * 2> m_scratch{};
 };

@@ -49,6 +49,9 @@ public:
         m_written.store(w, std::memory_order_release);
     }
     void markFinished() { m_finished.store(true, std::memory_order_release); }
+    /// The reader reached the end of the file for the first time: one pass of the sound is
+    /// `frames` frames (at the mixer's rate). Published before any frame of a next pass.
+    void setPassFrames(std::int64_t frames) { m_passFrames.store(frames, std::memory_order_release); }
 
     // Consumer side.
     std::int64_t readable() const
@@ -68,6 +71,8 @@ public:
         m_read.store(r, std::memory_order_release);
         return n;
     }
+    /// Frames of one pass of the sound, once the reader has reached its end (0 before).
+    std::int64_t passFrames() const { return m_passFrames.load(std::memory_order_acquire); }
     /// True once the producer has written the last frame of the file.
     bool finished() const { return m_finished.load(std::memory_order_acquire); }
 
@@ -111,6 +116,7 @@ private:
     alignas(64) std::atomic<std::int64_t> m_written{0};
     alignas(64) std::atomic<std::int64_t> m_read{0};
     std::atomic<bool> m_finished{false};
+    std::atomic<std::int64_t> m_passFrames{0};
     std::mutex m_sleepLock;
     std::condition_variable m_sleep;
     bool m_poked = false;

@@ -2,6 +2,8 @@
 // Copyright (C) 2026 Ozvenka developers
 #include "StreamFeeder.h"
 
+#include "Mixer.h"
+
 #include <thread>
 
 namespace ozv::audio {
@@ -19,11 +21,17 @@ bool hanging(const ReadWatch& watch)
 }
 
 // The reader of one ring, until its sound is fed to the end or its voice no longer needs it.
-void feedRing(StreamBuffer& ring, SoundSource& source, bool realTime)
+// A looping sound's reader goes on from the start of the file at its end, so the ring holds
+// the passes one after another without a gap.
+void feedRing(StreamBuffer& ring, SoundSource& source, const PlayerShared* player, bool realTime)
 {
     std::vector<float> chunk(std::size_t(StreamFeeder::kChunkFrames * kMixChannels));
     Decoder decoder;
     bool open = false;
+    // The frame of the file that the ring's frame `passBase` holds: the pass under way began
+    // there.
+    std::int64_t passFileStart = ring.firstFrame();
+    std::int64_t passBase = 0;
     while (!ring.cancelled.load()) {
         if (!open) {
             // From memory when the loader has read the file, else from the disk; after a
@@ -33,7 +41,7 @@ void feedRing(StreamBuffer& ring, SoundSource& source, bool realTime)
                 ring.sleep(kRetry);
                 continue;
             }
-            const std::int64_t from = ring.firstFrame() + ring.written();
+            const std::int64_t from = passFileStart + ring.written() - passBase;
             if (decoder.skip(from) < from && decoder.failed()) {
                 ring.sleep(kRetry);
                 continue;
@@ -60,6 +68,15 @@ void feedRing(StreamBuffer& ring, SoundSource& source, bool realTime)
         if (decoder.failed()) {
             open = false;
             ring.sleep(kRetry);
+            continue;
+        }
+        const std::int64_t end = passFileStart + ring.written() - passBase;
+        if (ring.passFrames() == 0) ring.setPassFrames(end);
+        if (player && player->loop.load(std::memory_order_relaxed) && end > 0 &&
+            ring.passFrames() > 0) {
+            passFileStart = 0;
+            passBase = ring.written();
+            open = false; // opened again from its start
             continue;
         }
         ring.markFinished();
@@ -94,7 +111,8 @@ void StreamFeeder::shutdown()
     m_pool.shutdown(std::chrono::milliseconds(200));
 }
 
-void StreamFeeder::feed(std::shared_ptr<StreamBuffer> ring, std::shared_ptr<SoundSource> source)
+void StreamFeeder::feed(std::shared_ptr<StreamBuffer> ring, std::shared_ptr<SoundSource> source,
+                        std::shared_ptr<const PlayerShared> player)
 {
     {
         std::lock_guard guard(m_lock);
@@ -104,8 +122,9 @@ void StreamFeeder::feed(std::shared_ptr<StreamBuffer> ring, std::shared_ptr<Soun
         });
         m_rings.push_back(ring);
     }
-    m_pool.submit([ring = std::move(ring), source = std::move(source), realTime = m_realTime] {
-        feedRing(*ring, *source, realTime);
+    m_pool.submit([ring = std::move(ring), source = std::move(source), player = std::move(player),
+                   realTime = m_realTime] {
+        feedRing(*ring, *source, player.get(), realTime);
         ring->readerGone = true;
     });
 }

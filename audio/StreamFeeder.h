@@ -21,6 +21,8 @@
 
 namespace ozv::audio {
 
+struct PlayerShared;
+
 class StreamFeeder
 {
 public:
@@ -31,8 +33,10 @@ public:
     StreamFeeder(const StreamFeeder&) = delete;
     StreamFeeder& operator=(const StreamFeeder&) = delete;
 
-    /// Starts filling `ring` with `source` from the ring's first frame (any thread).
-    void feed(std::shared_ptr<StreamBuffer> ring, std::shared_ptr<SoundSource> source);
+    /// Starts filling `ring` with `source` from the ring's first frame (any thread). While
+    /// `player` asks for a loop, the file's end is followed by its start.
+    void feed(std::shared_ptr<StreamBuffer> ring, std::shared_ptr<SoundSource> source,
+              std::shared_ptr<const PlayerShared> player = nullptr);
     /// Wakes every reader and waits until each ring is full, finished, cancelled or waiting for
     /// a file that fails or does not answer; false on timeout (offline use and tests).
     bool waitUntilFilled(std::chrono::milliseconds timeout);
