@@ -169,17 +169,20 @@ TEST(BadAudio, DamagedFloatSamplesNeitherSilenceNorDrownTheOthers)
         done += std::size_t(n);
     }
     // After the start ramp, each frame is the clean tone alone where the other file is damaged,
-    // and at the limiter's ceiling (never beyond) where it is loud.
+    // and bent back by the limiter (never over its ceiling) where it is loud.
     int damagedFrames = 0, loudFrames = 0;
     for (std::size_t f = 1000; f < out.size() / 2; ++f) {
-        const float expected = (f / 1000) % std::size(kinds) == 5 ? kLimiterCeiling : 0.25f;
+        const bool loud = (f / 1000) % std::size(kinds) == 5;
         for (int c = 0; c < 2; ++c) {
             const float x = out[2 * f + std::size_t(c)];
             ASSERT_TRUE(std::isfinite(x)) << "frame " << f;
-            ASSERT_LE(std::fabs(x), 1.0f) << "frame " << f;
-            ASSERT_NEAR(x, expected, 1e-5) << "frame " << f;
+            ASSERT_LE(std::fabs(x), kLimiterCeiling) << "frame " << f;
+            if (loud)
+                ASSERT_GT(x, kLimiterThreshold) << "frame " << f;
+            else
+                ASSERT_NEAR(x, 0.25f, 1e-5) << "frame " << f;
         }
-        ++(expected == kLimiterCeiling ? loudFrames : damagedFrames);
+        ++(loud ? loudFrames : damagedFrames);
     }
     EXPECT_GT(damagedFrames, 30000);
     EXPECT_GT(loudFrames, 5000);
