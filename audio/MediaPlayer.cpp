@@ -88,6 +88,11 @@ void TMediaPlayer::FadeOut(int ms)
     m_engine.fadeOut(m_shared.get(), frames);
 }
 
+std::shared_ptr<const FileBytes> TMediaPlayer::memory() const
+{
+    return m_source ? m_source->memory() : nullptr;
+}
+
 bool TMediaPlayer::ready() const
 {
     return m_source && m_source->headDone.load(std::memory_order_acquire) &&
@@ -142,8 +147,7 @@ qint64 TMediaPlayer::playedTime() const
 
 qint64 TMediaPlayer::fadeRemaining() const
 {
-    const std::int64_t left =
-        m_fadeEndFrame - m_shared->position.load(std::memory_order_relaxed);
+    const std::int64_t left = m_fadeEndFrame - m_shared->position.load(std::memory_order_relaxed);
     return std::max<std::int64_t>(0, left) * kMediaTimeUnitsPerSecond / kMixRate;
 }
 

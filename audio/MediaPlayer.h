@@ -4,6 +4,8 @@
 // The media player of one sound button: open a file, play from the current position, stop,
 // position and duration in 100-ns units, state, volume 0.0 to 1.0. GUI thread only.
 
+#include "AudioFile.h"
+
 #include <QObject>
 #include <QString>
 #include <algorithm>
@@ -40,6 +42,9 @@ public:
     /// Opens `path` as `probed` found it (no file-system call).
     void setFile(const QString& path, const ProbedFile& probed);
     QString fileName() const { return m_fileName; }
+    /// The file's bytes once the loader holds them in memory, else null (any later reader of
+    /// the file takes them from here instead of the disk).
+    std::shared_ptr<const FileBytes> memory() const;
 
     void Play();
     void Stop();

@@ -3,7 +3,8 @@
 #pragma once
 // The colours of the sound board's states, chosen to be read from a dark booth at 1.5 m: each
 // state a solid fill of its own (idle blue, playing green, fading amber) with its caption at a
-// contrast of at least 4.5:1, and the contrast rule they are checked with.
+// contrast of at least 4.5:1, and the contrast rule they are checked with. A paused sound is
+// violet, apart from all three.
 
 #include <QRgb>
 
@@ -15,6 +16,8 @@ constexpr QRgb kPlayingFill = 0xFF1B7A2E;
 constexpr QRgb kPlayingText = 0xFFFFFFFF;
 constexpr QRgb kFadingFill = 0xFFFFB020;
 constexpr QRgb kFadingText = 0xFF000000;
+constexpr QRgb kPausedFill = 0xFF6B3FA0;
+constexpr QRgb kPausedText = 0xFFFFFFFF;
 /// The hot-key badge keeps its orange-red fill and white outline; its letter is black on it.
 constexpr QRgb kBadgeText = 0xFF000000;
 /// The least contrast of a caption against its fill.

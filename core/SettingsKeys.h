@@ -19,6 +19,18 @@ inline const QString Images = QStringLiteral("Images");
 inline const QString Monitor = QStringLiteral("Monitor");  // picture monitor display index
 inline const QString Effect = QStringLiteral("Effect");    // easing curve 0..10
 inline const QString FadeSuffix = QStringLiteral(".Fade"); // appended to a file key
+// A sound's loop and fade-in (CueOptions.h), in "[Cue:<folder section>]", out of the reach of
+// the volumes' reset.
+inline const QString CueSectionPrefix = QStringLiteral("Cue:");
+inline const QString LoopSuffix = QStringLiteral(".Loop");
+inline const QString FadeInSuffix = QStringLiteral(".FadeIn");
+// The master level in dB ("-inf" or -60 and below: silent; at most +6), the switch of matched
+// loudness, its target in LUFS, and the time within which a second press of the same sound is
+// ignored (0: off).
+inline const QString MasterLevel = QStringLiteral("MasterLevel");
+inline const QString MatchLoudness = QStringLiteral("MatchLoudness");
+inline const QString LoudnessTarget = QStringLiteral("LoudnessTarget");
+inline const QString DoublePressGuard = QStringLiteral("DoublePressGuard");
 // Control from outside (RemoteCommands.h): the OSC port (absent or 0: off), the senders let in
 // (absent: anyone), the OSC targets every action is sent on to (a backup machine), the MIDI
 // note of sound 1, and the velocities of the pads' feedback.
@@ -36,6 +48,10 @@ constexpr int MonitorDefault = -1;
 constexpr int EffectDefault = 0;
 constexpr int VolumeDefault = 100;
 constexpr bool FadeDefault = true;
+constexpr double MasterLevelDefault = 0.0;
+constexpr bool MatchLoudnessDefault = false;
+constexpr double LoudnessTargetDefault = -23.0;
+constexpr int DoublePressGuardDefault = 0;
 constexpr int MidiBaseNoteDefault = 36; // the first pad of most pad controllers
 // A Launchpad's colour palette (Mini MK3, X, Pro MK3): dim white, green, orange.
 constexpr int MidiIdleVelocityDefault = 1;

@@ -32,8 +32,7 @@ void TKeyboardControl::FormKeyDown(QObject*, KeyArgs& args)
         TSoundButton* button = index >= 0 ? m_sounds.shortCut(index) : nullptr;
         if (button && m_sounds.board()->indexOf(button) >= 0) {
             args.keyChar = QChar();
-            button->setChecked(!button->isChecked());
-            button->runClickHandler();
+            m_sounds.press(button);
         }
     }
 

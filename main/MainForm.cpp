@@ -14,6 +14,8 @@
 #include "KeyRepeatFilter.h"
 #include "KeyboardControl.h"
 #include "KeyboardLayout.h"
+#include "LoudnessMatch.h"
+#include "MasterStrip.h"
 #include "MediaPlayer.h"
 #include "MediaScan.h"
 #include "MonitorList.h"
@@ -32,8 +34,8 @@
 #include "SoundButton.h"
 #include "SplitRules.h"
 #include "SplitterHandle.h"
-#include "StopAllKey.h"
 #include "UnplayableNote.h"
+#include "WindowKey.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -101,6 +103,7 @@ TMainForm::TMainForm(audio::AudioEngine& engine, const DisplaySource& displays,
     m_nowPlaying = new TNowPlayingBand(*m_sounds, PanelSounds);
     static_cast<QVBoxLayout*>(PanelSounds->layout())->insertWidget(1, m_nowPlaying);
     connect(StopAllBtn, &QPushButton::clicked, m_sounds, &TSoundBoard::StopAllPressed);
+    connect(m_pauseAll, &QPushButton::clicked, m_sounds, &TSoundBoard::PauseAllPressed);
     m_output = new TOutputSelector(
         m_engine, *FSettings, save, [this](const QString& m) { reportError(m); }, SoundsScrollBox);
     PanelSounds->layout()->addWidget(m_output);
@@ -136,11 +139,28 @@ TMainForm::TMainForm(audio::AudioEngine& engine, const DisplaySource& displays,
         *m_sounds, *m_pictures, *FSettings, [this](const QString& m) { reportError(m); }, this);
     m_remoteStatus = new TRemoteStatus(*m_remote, *FSettings, save);
     m_output->addAtStart(m_remoteStatus);
+    m_master = new TMasterStrip(m_engine, *FSettings, save);
+    m_output->addAtStart(m_master);
+    connect(m_sounds, &TSoundBoard::playingChanged, m_master,
+            [this] { m_master->setPlaying(!m_sounds->playing().isEmpty()); });
+    m_sounds->setDoublePressGuard(m_master->doublePressGuard());
+    connect(m_master, &TMasterStrip::doublePressGuardChanged, m_sounds,
+            &TSoundBoard::setDoublePressGuard);
+    m_loudness = new TLoudnessMatch(*m_sounds, std::make_shared<LoudnessCache>(), this);
+    m_loudness->setTarget(
+        FSettings->ReadFloat(keys::Application, keys::LoudnessTarget, keys::LoudnessTargetDefault));
+    m_loudness->setEnabled(m_master->matchLoudness());
+    connect(m_master, &TMasterStrip::matchLoudnessChanged, m_loudness, &TLoudnessMatch::setEnabled);
+    // Measured once every cue is ready: never in the way of the heads' decoding.
+    connect(m_ready, &TReadyCounter::allReady, m_loudness, &TLoudnessMatch::analyse);
     CreateEffectMenu();
     m_monitors->DisplayChanged.start();
     watchDisplays();
     // The repeat filter, installed last, sees every key first: a held Space stops once.
-    qApp->installEventFilter(new TStopAllKey(this, [this] { m_sounds->StopAllPressed(); }));
+    qApp->installEventFilter(
+        new TWindowKey(this, Qt::Key_Space, [this] { m_sounds->StopAllPressed(); }));
+    qApp->installEventFilter(
+        new TWindowKey(this, Qt::Key_Pause, [this] { m_sounds->PauseAllPressed(); }));
     qApp->installEventFilter(new TKeyRepeatFilter(this)); // a held key counts once
 
     confirm = [this](const QString& question) {
@@ -231,6 +251,17 @@ void TMainForm::buildLayout()
         " border: 1px solid white; border-radius: 3px; }"
         "QPushButton:pressed { background: #7A1A14; }"));
     strip->addWidget(StopAllBtn);
+    // Holds every playing sound where it is (the Pause key does the same); a second press
+    // takes them up again.
+    m_pauseAll = new QPushButton(QStringLiteral("Pozastavit vše"), PanelSoundControls);
+    m_pauseAll->setObjectName(QStringLiteral("PauseAllBtn"));
+    m_pauseAll->setFocusPolicy(Qt::NoFocus);
+    m_pauseAll->setFixedSize(160, FolderEdit->height());
+    m_pauseAll->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #6B3FA0; color: white; font-weight: bold; font-size: 12pt;"
+        " border: 1px solid white; border-radius: 3px; }"
+        "QPushButton:pressed { background: #4A2B70; }"));
+    strip->addWidget(m_pauseAll);
     VolumesResetBtn = new QPushButton(QStringLiteral("Obnovit hlasitost"), PanelSoundControls);
     VolumesResetBtn->setObjectName(QStringLiteral("VolumesResetBtn"));
     VolumesResetBtn->setFocusPolicy(Qt::NoFocus);

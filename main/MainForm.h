@@ -35,6 +35,8 @@ class TFolderWatch;
 struct FolderScan;
 class TImageForm;
 class TKeyboardControl;
+class TLoudnessMatch;
+class TMasterStrip;
 class TMonitorList;
 class TNowPlayingBand;
 class TOutputSelector;
@@ -69,6 +71,7 @@ public:
     QAction* EllipsesEditButton;
     QPushButton* VolumesResetBtn;
     QPushButton* StopAllBtn;
+    QPushButton* m_pauseAll = nullptr; // "Pozastavit vše"
     TScrollBox* SoundsScrollBox;
     TFlowLayout* SoundsFlowLayout;
     TSplitterHandle* ImagesSplitter;
@@ -93,6 +96,8 @@ public:
     TUnplayableNote& unplayableNote() { return *m_unplayable; }
     TRemoteControl& remote() { return *m_remote; }
     TRemoteStatus& remoteStatus() { return *m_remoteStatus; }
+    TMasterStrip& master() { return *m_master; }
+    TLoudnessMatch& loudness() { return *m_loudness; }
     /// Waits for the stored show folder while it is not there.
     TFolderWatch& folderWatch() { return *m_folderWatch; }
     bool initialized() const { return FInitialized; }
@@ -188,6 +193,8 @@ private:
     TUnplayableNote* m_unplayable = nullptr;
     TRemoteControl* m_remote = nullptr;
     TRemoteStatus* m_remoteStatus = nullptr;
+    TMasterStrip* m_master = nullptr;
+    TLoudnessMatch* m_loudness = nullptr;
     TFolderWatch* m_folderWatch = nullptr;
     TFolderScanner* m_soundScan = nullptr;
     TFolderScanner* m_pictureScan = nullptr;

@@ -20,6 +20,7 @@ namespace {
 const QColor kBandFill(0x06, 0x2E, 0x52);
 const QColor kPlayingFill = QColor::fromRgba(colours::kPlayingFill); // as a playing button
 const QColor kFadingFill = QColor::fromRgba(colours::kFadingFill);   // as a fading button
+const QColor kPausedFill = QColor::fromRgba(colours::kPausedFill);   // as a paused button
 const QColor kEndingFill(0xB3, 0x26, 0x1E);
 } // namespace
 
@@ -47,6 +48,7 @@ void TNowPlayingBand::refresh()
         e.caption = button->text();
         e.elapsed = clockText(elapsedSeconds(elapsedMs));
         e.fading = button->fading();
+        e.paused = player->paused();
         // A fading sound is heard only until its fade ends: that is what counts down.
         std::int64_t remainingMs = durationMs - elapsedMs;
         if (player->fadingOut())
@@ -55,7 +57,7 @@ void TNowPlayingBand::refresh()
             remainingMs = std::min<std::int64_t>(remainingMs, std::int64_t(button->Tag) *
                                                                   TSoundBoard::kPlaybackInterval);
         e.remaining = clockText(remainingSeconds(remainingMs, 0));
-        e.ending = isEnding(durationMs, elapsedMs);
+        e.ending = !e.paused && !player->loop() && isEnding(durationMs, elapsedMs);
         e.trouble = player->trouble();
         m_entries.push_back(std::move(e));
     }
@@ -118,7 +120,7 @@ void TNowPlayingBand::paintEvent(QPaintEvent*)
         const Entry& e = m_entries[std::size_t(i)];
         const QRect r = entryRect(i);
         p.setPen(Qt::NoPen);
-        p.setBrush(e.fading ? kFadingFill : kPlayingFill);
+        p.setBrush(e.paused ? kPausedFill : e.fading ? kFadingFill : kPlayingFill);
         p.drawRoundedRect(r, 4, 4);
         const QRect inner = r.adjusted(8, 4, -8, -4);
         int left = inner.left();
@@ -130,17 +132,22 @@ void TNowPlayingBand::paintEvent(QPaintEvent*)
             p.drawText(QRect(left, inner.top(), 24, 24), Qt::AlignCenter, e.key);
             left += 30;
         }
-        const QColor text =
-            QColor::fromRgba(e.fading ? colours::kFadingText : colours::kPlayingText);
+        const QColor text = QColor::fromRgba(e.paused   ? colours::kPausedText
+                                             : e.fading ? colours::kFadingText
+                                                        : colours::kPlayingText);
         p.setPen(text);
         p.setFont(bold);
-        // "dozní" at the top right while it fades, where the times leave it room.
+        // "pauza" or "dozní" at the top right while it is paused or fades, where the times
+        // leave it room.
+        const QString state = e.paused   ? QStringLiteral("pauza")
+                              : e.fading ? QStringLiteral("dozní")
+                                         : QString();
         const int fadingWidth =
-            e.fading ? QFontMetrics(small).horizontalAdvance(QStringLiteral("dozní")) + 6 : 0;
-        if (e.fading) {
+            state.isEmpty() ? 0 : QFontMetrics(small).horizontalAdvance(state) + 6;
+        if (!state.isEmpty()) {
             p.setFont(small);
             p.drawText(QRect(inner.right() - fadingWidth, inner.top(), fadingWidth, 24),
-                       Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("dozní"));
+                       Qt::AlignVCenter | Qt::AlignRight, state);
             p.setFont(bold);
         }
         const QRect captionRect(left, inner.top(), inner.right() - left - fadingWidth, 24);

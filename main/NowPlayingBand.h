@@ -32,7 +32,8 @@ public:
         QString caption;
         QString elapsed, remaining; // "mm:ss"
         bool fading = false;
-        bool ending = false; // in its last seconds
+        bool paused = false;
+        bool ending = false; // in its last seconds (not while it loops or is paused)
         QString trouble;     // why it is not heard (its file fails or does not answer)
     };
     const std::vector<Entry>& entries() const { return m_entries; }

@@ -28,11 +28,13 @@ void TReadyCounter::refresh()
     const auto [ready, all] = m_count();
     if (ready >= all) {
         // Said on stderr too, for the show's log (and the benchmarks).
-        if (m_tick.isActive() && all > 0)
+        const bool counting = m_tick.isActive();
+        if (counting && all > 0)
             std::fprintf(stderr, "ozvenka: Připraveno %d/%d za %.1f s\n", ready, all,
                          double(m_since.elapsed()) / 1000.0);
         m_tick.stop();
         hide();
+        if (counting) emit allReady();
         return;
     }
     setText(QStringLiteral("Připraveno %1/%2").arg(ready).arg(all));

@@ -24,6 +24,10 @@ public:
     /// Counts once more (the timer's tick; tests).
     void refresh();
 
+signals:
+    /// Every cue counted since the last start() is ready.
+    void allReady();
+
 private:
     std::function<std::pair<int, int>()> m_count;
     QTimer m_tick;

@@ -142,10 +142,7 @@ void TRemoteControl::apply(const Command& command, const std::string& host, int 
     try {
         switch (command.action) {
         case Action::SoundToggle:
-            if (TSoundButton* b = sound()) {
-                b->setChecked(!b->isChecked());
-                b->runClickHandler();
-            }
+            if (TSoundButton* b = sound()) m_sounds.press(b);
             break;
         case Action::SoundStart:
             if (TSoundButton* b = sound()) { // a playing sound starts again from the beginning
@@ -232,10 +229,7 @@ void TRemoteControl::statesChanged(bool everything)
 void TRemoteControl::midiNote(int note)
 {
     // As a click on the button: followed by a backup machine, as a key would be.
-    if (TSoundButton* b = m_sounds.soundNumber(soundOfNote(note, m_baseNote))) {
-        b->setChecked(!b->isChecked());
-        b->runClickHandler();
-    }
+    if (TSoundButton* b = m_sounds.soundNumber(soundOfNote(note, m_baseNote))) m_sounds.press(b);
 }
 
 void TRemoteControl::updatePads(const QHash<int, Now>& now)

@@ -5,6 +5,7 @@
 #include "AudioEngine.h"
 
 #include "BoardGroup.h"
+#include "CueMenu.h"
 #include "FileAccess.h"
 #include "HotKeys.h"
 #include "IniStore.h"
@@ -14,6 +15,7 @@
 #include "ThreadRole.h"
 
 #include <QLabel>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +30,7 @@ TSoundBoard::TSoundBoard(TFlowLayout* board, IniStore& settings, audio::AudioEng
     : QObject(parent), m_board(board), m_settings(settings), m_engine(engine),
       m_saveSettings(std::move(saveSettings)), m_keyDown(std::move(keyDown))
 {
+    m_clock.start();
     Playback.setObjectName(QStringLiteral("Playback"));
     Playback.setInterval(kPlaybackInterval);
     connect(&Playback, &QTimer::timeout, this, &TSoundBoard::PlaybackTimer);
@@ -40,6 +43,7 @@ void TSoundBoard::rebuild(const FolderScan& scan)
     int counter = 0;
     const TFlowLayout::Update update(m_board);
     m_board->clearChildren();
+    m_lastPress.clear();
     m_unplayable = scan.unplayable;
     for (const MediaGroup& group : scan.groups)
         createGroup(group, scan, counter);
@@ -60,6 +64,10 @@ void TSoundBoard::createGroup(const MediaGroup& group, const FolderScan& scan, i
         auto* button =
             new TSoundButton(m_engine, file, *probed, captionOf(baseNameOf(file)), volume, fade);
         button->setKeyDownHandler(m_keyDown);
+        const CueOptions options = readCueOptions(m_settings, file);
+        button->MediaPlayer()->setLoop(options.loop);
+        button->MediaPlayer()->setFadeIn(options.fadeInMs);
+        button->setCueOptions(options);
         if (counter < kHotKeyCount) {
             button->setHotKey(kHotKeyAlphabet.at(counter), typedHint(counter));
             AddShortCut(counter, button);
@@ -71,6 +79,10 @@ void TSoundBoard::createGroup(const MediaGroup& group, const FolderScan& scan, i
         connect(button->TrackBar(), &QSlider::valueChanged, this,
                 [this, button] { VolumeChange(button); });
         connect(button, &QPushButton::clicked, this, [this, button] { SoundButtonClick(button); });
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(button, &QWidget::customContextMenuRequested, this, [this, button](QPoint at) {
+            cueMenu(*this, button, button)->popup(button->mapToGlobal(at));
+        });
         m_board->addChild(button, QMargins(0, 0, button->sliderThickness() + 4, 0));
     }
 }
@@ -130,12 +142,43 @@ float TSoundBoard::volumeOf(const TSoundButton* button)
     return float(value * button->Tag / maximum / kFadeSteps);
 }
 
+bool TSoundBoard::guarded(const TSoundButton* button)
+{
+    if (m_guardMs <= 0) return false;
+    const qint64 now = m_clock.elapsed();
+    const auto last = m_lastPress.constFind(button);
+    if (last != m_lastPress.cend() && now - *last < m_guardMs) return true;
+    m_lastPress.insert(button, now);
+    return false;
+}
+
+void TSoundBoard::press(TSoundButton* button)
+{
+    button->setChecked(!button->isChecked());
+    button->runClickHandler();
+}
+
 void TSoundBoard::SoundButtonClick(TSoundButton* button)
 {
     OZV_GUI_THREAD_ONLY();
+    if (guarded(button)) {
+        // A nervous second press: the button goes back as it was, nothing else happens.
+        const QSignalBlocker quiet(button);
+        button->setChecked(!button->isChecked());
+        button->updateFace();
+        return;
+    }
     emit operated(button, button->isChecked());
     TMediaPlayer* player = button->MediaPlayer();
-    if (!button->isChecked()) return; // stopping and fading are the timer's work
+    if (!button->isChecked()) {
+        // Stopping and fading are the timer's work; a paused sound is silent already and ends
+        // at once.
+        if (player->paused() && FPlaying.contains(player)) {
+            release(int(FPlaying.indexOf(player)));
+            emit playingChanged();
+        }
+        return;
+    }
     button->Tag = kFadeSteps;
     player->setVolume(float(button->TrackBar()->value()) / float(button->TrackBar()->maximum()));
     // One start per press: a sound still playing (fading out) starts again from the beginning
@@ -165,7 +208,8 @@ void TSoundBoard::PlaybackTimer()
                             (button->isChecked() || player->fadingOut() ||
                              (button->CheckBox()->isChecked() && button->Tag > 0));
         if (goesOn) {
-            if (!button->isChecked() && !player->fadingOut()) {
+            // A paused sound's "Fade" steps wait with it.
+            if (!button->isChecked() && !player->fadingOut() && !player->paused()) {
                 button->Tag -= 1;
                 player->setVolume(volumeOf(button));
             }
@@ -216,11 +260,57 @@ void TSoundBoard::StopAllPressed()
         emit playingChanged();
         return;
     }
-    for (TMediaPlayer* player : std::as_const(FPlaying)) {
+    for (int i = 0; i < FPlaying.size();) {
+        TMediaPlayer* player = FPlaying.at(i);
+        if (player->paused()) { // silent already: it ends now
+            release(i);
+            continue;
+        }
         player->FadeOut(kStopAllFadeMs);
         buttonOf(player)->setChecked(false); // up, as a fading sound's button is
+        ++i;
     }
     emit playingChanged();
+}
+
+void TSoundBoard::PauseAllPressed()
+{
+    OZV_GUI_THREAD_ONLY();
+    const auto pausable = [](const TMediaPlayer* p) {
+        return p->State() == TMediaPlayer::TMediaState::Playing && !p->paused() && !p->fadingOut();
+    };
+    const bool pause = std::any_of(FPlaying.cbegin(), FPlaying.cend(), pausable);
+    for (TMediaPlayer* player : std::as_const(FPlaying)) {
+        if (pause && pausable(player))
+            player->Pause();
+        else if (!pause)
+            player->Resume();
+        buttonOf(player)->updateFace();
+    }
+    emit playingChanged();
+}
+
+void TSoundBoard::togglePause(TSoundButton* button)
+{
+    OZV_GUI_THREAD_ONLY();
+    TMediaPlayer* player = button->MediaPlayer();
+    if (!FPlaying.contains(player)) return;
+    if (player->paused())
+        player->Resume();
+    else
+        player->Pause();
+    button->updateFace();
+    emit playingChanged();
+}
+
+void TSoundBoard::setCueOptions(TSoundButton* button, const CueOptions& options)
+{
+    TMediaPlayer* player = button->MediaPlayer();
+    player->setLoop(options.loop);
+    player->setFadeIn(options.fadeInMs);
+    button->setCueOptions(options);
+    writeCueOptions(m_settings, button->TagString, options);
+    m_saveSettings();
 }
 
 void TSoundBoard::StopAllSounds()

@@ -5,10 +5,12 @@
 // and the list of players under the Playback timer, starts, stops and fades sounds, stores
 // slider and "Fade" changes, and resets volumes. GUI thread only.
 
+#include "CueOptions.h"
 #include "FlowLayout.h"
 #include "FolderScanner.h"
 #include "SoundButton.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -45,6 +47,19 @@ public:
     const QHash<QString, QString>& unplayable() const { return m_unplayable; }
 
     void SoundButtonClick(TSoundButton* button);
+    /// A press of `button` by its key, a pad or a remote command: as a click on it.
+    void press(TSoundButton* button);
+    /// The operator's pause: the first press pauses every playing sound (a sound fading out to
+    /// its end goes on), the next resumes every paused one where it stood.
+    void PauseAllPressed();
+    /// Pauses `button`'s playing sound, or resumes it when paused.
+    void togglePause(TSoundButton* button);
+    /// Stores `options` for `button`'s file and applies them to its sound.
+    void setCueOptions(TSoundButton* button, const CueOptions& options);
+    /// A second press of the same sound within `ms` milliseconds of the last one taken is
+    /// ignored (0: every press counts).
+    void setDoublePressGuard(int ms) { m_guardMs = std::max(0, ms); }
+    int doublePressGuard() const { return m_guardMs; }
     void PlaybackTimer();
     void StopAllSounds();
     /// The operator's stop-all: the first press fades every playing sound out over
@@ -96,7 +111,13 @@ private:
     KeyDownHandler m_keyDown;
     QChar typedHint(int index) const;
 
+    /// Within the double-press guard of the last press of `button` taken (and notes this one).
+    bool guarded(const TSoundButton* button);
+
     QString m_numberRowHints = QString(10, QChar());
+    int m_guardMs = 0;
+    QElapsedTimer m_clock;
+    QHash<const TSoundButton*, qint64> m_lastPress; // ms on m_clock
     QMap<int, QPointer<TSoundButton>> FShortCuts;
     QList<audio::TMediaPlayer*> FPlaying;
     QTimer Playback;

@@ -86,9 +86,15 @@ bool TSoundButton::fading() const
     return !isChecked() && m_player->State() == audio::TMediaPlayer::TMediaState::Playing;
 }
 
+bool TSoundButton::paused() const
+{
+    return isChecked() && m_player->paused();
+}
+
 std::optional<TBoardButton::Face> TSoundButton::face() const
 {
     using namespace colours;
+    if (paused()) return Face{QColor::fromRgba(kPausedFill), QColor::fromRgba(kPausedText)};
     if (isChecked()) return Face{QColor::fromRgba(kPlayingFill), QColor::fromRgba(kPlayingText)};
     if (fading()) return Face{QColor::fromRgba(kFadingFill), QColor::fromRgba(kFadingText)};
     return Face{QColor::fromRgba(kIdleFill), QColor::fromRgba(kIdleText)};
@@ -100,7 +106,46 @@ void TSoundButton::updateFace()
     pal.setColor(QPalette::WindowText, face()->text);
     m_checkBox->setPalette(pal);
     if (m_typed) m_typed->setPalette(pal);
+    if (m_optionsMark) m_optionsMark->setPalette(pal);
     update();
+}
+
+void TSoundButton::setCueOptions(const CueOptions& options)
+{
+    m_options = options;
+    QStringList marks;
+    if (options.loop) marks << QStringLiteral("↻");
+    if (options.fadeInMs > 0) marks << QStringLiteral("◢ ") + fadeInText(options.fadeInMs);
+    if (marks.isEmpty()) {
+        delete m_optionsMark;
+        m_optionsMark = nullptr;
+    } else {
+        if (!m_optionsMark) {
+            m_optionsMark = new QLabel(this);
+            m_optionsMark->setObjectName(QStringLiteral("CueOptions"));
+            m_optionsMark->setFont(QApplication::font());
+            m_optionsMark->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_optionsMark->setGeometry(4, kHeight - 24, kWidth / 2, 16);
+            m_optionsMark->show();
+        }
+        m_optionsMark->setText(marks.join(QStringLiteral("  ")));
+    }
+    updateToolTip();
+    updateFace();
+}
+
+void TSoundButton::setLoudnessText(const QString& text)
+{
+    m_loudnessText = text;
+    updateToolTip();
+}
+
+void TSoundButton::updateToolTip()
+{
+    QStringList lines;
+    if (!m_loudnessText.isEmpty()) lines << m_loudnessText;
+    if (const QString o = describeCueOptions(m_options); !o.isEmpty()) lines << o;
+    setToolTip(lines.join(u'\n'));
 }
 
 void TSoundButton::setTrouble(const QString& text)

@@ -6,6 +6,7 @@
 // player and, on the first 36 buttons, the hot-key badge. The integer tag is the fade level.
 
 #include "BoardButton.h"
+#include "CueOptions.h"
 
 #include <QCheckBox>
 #include <QProgressBar>
@@ -53,6 +54,13 @@ public:
 
     /// Playing: pressed. Fading: released while its sound still plays.
     bool fading() const;
+    /// Pressed, its sound held in a pause.
+    bool paused() const;
+    /// Shows the sound's loop and fade-in as small symbols at its foot ("↻", "◢ 2 s").
+    void setCueOptions(const CueOptions& options);
+    CueOptions cueOptions() const { return m_options; }
+    /// What the tooltip says of the sound's loudness ("-18,3 LUFS, -0,4 dBTP"); empty: nothing.
+    void setLoudnessText(const QString& text);
     /// What keeps its sound from being heard ("Soubor neodpovídá", "Chyba čtení: ..."),
     /// shown across the button's foot; empty hides it.
     void setTrouble(const QString& text);
@@ -78,6 +86,10 @@ private:
     QProgressBar* m_progress;
     QLabel* m_typed = nullptr;
     QLabel* m_trouble = nullptr;
+    QLabel* m_optionsMark = nullptr;
+    CueOptions m_options;
+    QString m_loudnessText;
+    void updateToolTip();
     int m_sliderThickness;
 };
 

@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n
   libsdl2-dev libsndfile1-dev libmpg123-dev libsamplerate0-dev
   libpulse-dev libpipewire-0.3-dev libjack-jackd2-dev libdbus-1-dev libxkbcommon-x11-dev
-  liblo-dev librtmidi-dev
+  liblo-dev librtmidi-dev libebur128-dev
   libgtest-dev libbenchmark-dev
 )
 # The end-to-end tools: a real X server with two monitors, input and screenshots; FUSE for a

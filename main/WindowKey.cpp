@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright (C) 2026 Ozvenka developers
-#include "StopAllKey.h"
+#include "WindowKey.h"
 
 #include <QApplication>
 
@@ -8,18 +8,18 @@
 
 namespace ozv {
 
-bool TStopAllKey::eventFilter(QObject* watched, QEvent* e)
+bool TWindowKey::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease &&
         e->type() != QEvent::ShortcutOverride)
         return QObject::eventFilter(watched, e);
     auto* widget = qobject_cast<QWidget*>(watched);
     const auto* k = static_cast<QKeyEvent*>(e);
-    if (!widget || k->key() != Qt::Key_Space ||
+    if (!widget || k->key() != m_key ||
         (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return QObject::eventFilter(watched, e);
     // A popup of the window (the easing menu, the output list) takes the keys while it is
-    // open: Space closes it and stops, as from anywhere else. Dialogs keep their own Space.
+    // open: the key closes it and acts, as from anywhere else. Dialogs keep their own keys.
     QWidget* window = widget->window();
     bool inPopup = false;
     while (window && window != parent() && window->windowType() == Qt::Popup) {
@@ -35,7 +35,7 @@ bool TStopAllKey::eventFilter(QObject* watched, QEvent* e)
         if (inPopup)
             while (QWidget* popup = QApplication::activePopupWidget())
                 if (!popup->close()) break;
-        m_stopAll();
+        m_action();
     }
     return true; // neither press nor release reaches the focused widget
 }
