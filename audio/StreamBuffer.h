@@ -51,7 +51,10 @@ public:
     void markFinished() { m_finished.store(true, std::memory_order_release); }
     /// The reader reached the end of the file for the first time: one pass of the sound is
     /// `frames` frames (at the mixer's rate). Published before any frame of a next pass.
-    void setPassFrames(std::int64_t frames) { m_passFrames.store(frames, std::memory_order_release); }
+    void setPassFrames(std::int64_t frames)
+    {
+        m_passFrames.store(frames, std::memory_order_release);
+    }
 
     // Consumer side.
     std::int64_t readable() const

@@ -15,8 +15,7 @@ bool TWindowKey::eventFilter(QObject* watched, QEvent* e)
         return QObject::eventFilter(watched, e);
     auto* widget = qobject_cast<QWidget*>(watched);
     const auto* k = static_cast<QKeyEvent*>(e);
-    if (!widget || k->key() != m_key ||
-        (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    if (!widget || k->key() != m_key || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return QObject::eventFilter(watched, e);
     // A popup of the window (the easing menu, the output list) takes the keys while it is
     // open: the key closes it and acts, as from anywhere else. Dialogs keep their own keys.
