@@ -4,10 +4,12 @@
 // the master level and the limiter that keeps the mix below full scale.
 
 #include "AudioEngine.h"
+#include "LoudnessMeter.h"
 #include "MediaFixtures.h"
 #include "MediaPlayer.h"
 #include "TestSupport.h"
 
+#include <QFile>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
@@ -210,4 +212,48 @@ TEST(ShowControls, TheMasterLevelAndTheLimiter)
         EXPECT_EQ(meter.over, c.level * c.gain > 1.0);
         EXPECT_EQ(mixer.takeMeter().peak, 0.0f); // taken
     }
+}
+
+TEST(Loudness, ReferenceSignalsReadAsTheStandardSays)
+{
+    TempFolder dir;
+    // EBU Tech 3341, case 1 and 2: a 1 kHz sine in both channels at -23 and at -33 dBFS reads
+    // -23 and -33 LUFS; its true peak is its level.
+    for (const double level : {-23.0, -33.0}) {
+        const QString path = dir.prepare(QStringLiteral("sine%1.wav").arg(-level));
+        const double amplitude = std::pow(10.0, level / 20.0);
+        ASSERT_TRUE(ozv::fixtures::writeAudio(
+            path, ozv::fixtures::AudioFormat::WavFloat, kMixRate, 2, 20 * kMixRate,
+            [amplitude](long f, int) {
+                return float(amplitude * std::sin(2 * std::numbers::pi * 1000 * f / kMixRate));
+            }));
+        const auto figures = measureLoudness(path);
+        ASSERT_TRUE(figures) << level;
+        EXPECT_NEAR(figures->integratedLufs, level, 0.1);
+        EXPECT_NEAR(figures->truePeakDb, level, 0.1);
+    }
+    // The same from the loader's copy in memory, at another rate.
+    const QString tone = dir.tone(QStringLiteral("tone.wav"), 5, 44100);
+    const auto fromDisk = measureLoudness(tone);
+    QFile f(tone);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray raw = f.readAll();
+    auto bytes = std::make_shared<FileBytes>(raw.begin(), raw.end());
+    QFile::remove(tone);
+    const auto fromMemory = measureLoudness(tone, bytes);
+    ASSERT_TRUE(fromDisk && fromMemory);
+    EXPECT_DOUBLE_EQ(fromMemory->integratedLufs, fromDisk->integratedLufs);
+
+    const QString silence = dir.prepare(QStringLiteral("ticho.wav"));
+    ozv::fixtures::writeConstant(silence, kMixRate, 2, 0.0f);
+    const auto silent = measureLoudness(silence);
+    ASSERT_TRUE(silent);
+    EXPECT_TRUE(std::isinf(silent->integratedLufs));
+    EXPECT_TRUE(std::isinf(silent->truePeakDb));
+
+    const QString text = dir.prepare(QStringLiteral("text.wav"));
+    ozv::fixtures::writeText(text, "not audio");
+    EXPECT_FALSE(measureLoudness(text));
+    std::atomic<bool> cancelled{true};
+    EXPECT_FALSE(measureLoudness(silence, {}, &cancelled));
 }
