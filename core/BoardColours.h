@@ -16,7 +16,7 @@ constexpr QRgb kPlayingFill = 0xFF1B7A2E;
 constexpr QRgb kPlayingText = 0xFFFFFFFF;
 constexpr QRgb kFadingFill = 0xFFFFB020;
 constexpr QRgb kFadingText = 0xFF000000;
-constexpr QRgb kPausedFill = 0xFF6B3FA0;
+constexpr QRgb kPausedFill = 0xFF4A2370;
 constexpr QRgb kPausedText = 0xFFFFFFFF;
 /// The hot-key badge keeps its orange-red fill and white outline; its letter is black on it.
 constexpr QRgb kBadgeText = 0xFF000000;

@@ -258,9 +258,9 @@ void TMainForm::buildLayout()
     m_pauseAll->setFocusPolicy(Qt::NoFocus);
     m_pauseAll->setFixedSize(160, FolderEdit->height());
     m_pauseAll->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #6B3FA0; color: white; font-weight: bold; font-size: 12pt;"
+        "QPushButton { background: #4A2370; color: white; font-weight: bold; font-size: 12pt;"
         " border: 1px solid white; border-radius: 3px; }"
-        "QPushButton:pressed { background: #4A2B70; }"));
+        "QPushButton:pressed { background: #2F1648; }"));
     strip->addWidget(m_pauseAll);
     VolumesResetBtn = new QPushButton(QStringLiteral("Obnovit hlasitost"), PanelSoundControls);
     VolumesResetBtn->setObjectName(QStringLiteral("VolumesResetBtn"));

@@ -240,19 +240,26 @@ TEST_F(Overview, EveryButtonStateIsReadable)
     const auto idle = look();
     b->click();
     const auto playing = look();
+    board().togglePause(b);
+    ASSERT_TRUE(b->paused());
+    const auto paused = look();
+    board().togglePause(b);
     b->CheckBox()->setChecked(true);
     b->click(); // released: it fades
     ASSERT_TRUE(b->fading());
     const auto fading = look();
     const std::pair<const char*, std::pair<QRgb, QRgb>> states[] = {
-        {"idle", idle}, {"playing", playing}, {"fading", fading}};
+        {"idle", idle}, {"playing", playing}, {"fading", fading}, {"paused", paused}};
     for (const auto& [name, painted] : states)
         EXPECT_GE(colours::contrastRatio(painted.first, painted.second), colours::kMinimumContrast)
             << name;
-    // Three fills an operator tells apart at a glance.
+    // Four fills an operator tells apart at a glance.
     EXPECT_GT(colours::contrastRatio(idle.first, playing.first), 1.2);
     EXPECT_GT(colours::contrastRatio(playing.first, fading.first), 2.0);
     EXPECT_GT(colours::contrastRatio(idle.first, fading.first), 2.0);
+    EXPECT_GT(colours::contrastRatio(paused.first, idle.first), 1.2);
+    EXPECT_GT(colours::contrastRatio(paused.first, playing.first), 2.0);
+    EXPECT_GT(colours::contrastRatio(paused.first, fading.first), 2.0);
     // The hot-key badge's letter.
     const QImage badge = b->badge()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const auto [fill, letter] = fillAndText(badge, QPoint(5, 14), QRect(9, 7, 10, 12));
