@@ -6,10 +6,12 @@
 #include "AudioEngine.h"
 #include "AudioFile.h"
 #include "BlockingPool.h"
+#include "CueOptions.h"
 #include "CueSheet.h"
 #include "Displays.h"
 #include "FileAccess.h"
 #include "IniStore.h"
+#include "LoudnessCache.h"
 #include "MainForm.h"
 #include "MediaScan.h"
 #include "SettingsLocation.h"
@@ -120,12 +122,32 @@ int main(int argc, char** argv)
         // Every picture is looked at first, on every core, through the thumbnail cache (the
         // second sheet of a show decodes none of them).
         const QSet<QString> showable = showablePictures(folder);
-        print(stdout, ozv::cueSheet(
-                          folder,
-                          [](const QString& path, QString* reason) {
-                              return ozv::audio::probeAudioFile(path, reason).has_value();
-                          },
-                          [&showable](const QString& path) { return showable.contains(path); }));
+        // Each sound's loop and fade-in from the settings, and its loudness once the program
+        // has measured it (nothing is measured here).
+        ozv::IniStore settings;
+        try {
+            settings = ozv::IniStore(ozv::locateSettingsFile(cmd));
+        } catch (const ozv::IniLoadError&) {
+        }
+        ozv::LoudnessCache loudness;
+        const auto notes = [&settings, &loudness](const QString& file) {
+            QStringList parts;
+            if (const QString o = ozv::describeCueOptions(ozv::readCueOptions(settings, file));
+                !o.isEmpty())
+                parts << o;
+            const QFileInfo info(file);
+            if (const auto f =
+                    loudness.find(file, info.size(), info.lastModified().toMSecsSinceEpoch()))
+                parts << ozv::loudnessText(f->integratedLufs, f->truePeakDb);
+            return parts.join(QStringLiteral(", "));
+        };
+        print(stdout,
+              ozv::cueSheet(
+                  folder,
+                  [](const QString& path, QString* reason) {
+                      return ozv::audio::probeAudioFile(path, reason).has_value();
+                  },
+                  [&showable](const QString& path) { return showable.contains(path); }, notes));
         return 0;
     }
 

@@ -25,7 +25,8 @@ QString otherKindLines(const QStringList& files)
 } // namespace
 
 QString cueSheet(const QString& folder, const PlayableCheck& playable,
-                 const std::function<bool(const QString&)>& showable)
+                 const std::function<bool(const QString&)>& showable,
+                 const std::function<QString(const QString&)>& notes)
 {
     const QString base = normalizeFolder(folder);
     QString out = QStringLiteral("[Sounds]\n");
@@ -53,7 +54,10 @@ QString cueSheet(const QString& folder, const PlayableCheck& playable,
                 counter < kHotKeyCount ? QString(kHotKeyAlphabet.at(counter)) : QStringLiteral("-");
             ++counter;
             out += key + u'\t' + captionOf(baseNameOf(file)) + u'\t' +
-                   readableName(lastComponent(file)) + u'\n';
+                   readableName(lastComponent(file));
+            if (const QString note = notes ? notes(file) : QString(); !note.isEmpty())
+                out += u'\t' + note;
+            out += u'\n';
         }
         out += otherKindLines(takeOthers(g.folder));
     }

@@ -17,8 +17,10 @@ using PlayableCheck = std::function<bool(const QString& path, QString* reason)>;
 /// button and uses no hot-key: it stands as a comment, "; file name – nelze přehrát: reason",
 /// in its place, and so do the sound files of kinds that are not played (FLAC, OGG, ...) at
 /// the end of their group. Pictures for which `showable` is false are left out (they get no
-/// button; a first picture's F-key goes with it). `folder` must exist.
+/// button; a first picture's F-key goes with it). `folder` must exist. A sound for which
+/// `notes` says something (its loop and fade-in, its loudness) gets it as a fourth column.
 QString cueSheet(const QString& folder, const PlayableCheck& playable,
-                 const std::function<bool(const QString&)>& showable = {});
+                 const std::function<bool(const QString&)>& showable = {},
+                 const std::function<QString(const QString&)>& notes = {});
 
 } // namespace ozv

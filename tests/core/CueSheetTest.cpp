@@ -54,4 +54,13 @@ TEST(CueSheet, HotKeysSkipUnplayableFilesAndFKeysGoToTwelveGroups)
     EXPECT_EQ(lines[pictures + 3], QStringLiteral("-\tsecond\t02 second.png"));
     EXPECT_TRUE(sheet.contains(QStringLiteral("F12\tfirst")));
     EXPECT_FALSE(sheet.contains(QStringLiteral("F13")));
+
+    // A sound's notes (its loop and fade-in, its loudness) stand in a fourth column.
+    const QString noted = ozv::cueSheet(
+        dir.path(), [](const QString&, QString*) { return true; }, {},
+        [](const QString& file) {
+            return file.endsWith(u"01 Gong.mp3") ? QStringLiteral("smyčka, -18,0 LUFS") : QString();
+        });
+    EXPECT_TRUE(noted.contains(QStringLiteral("Q\tGong\t01 Gong.mp3\tsmyčka, -18,0 LUFS\n")));
+    EXPECT_TRUE(noted.contains(QStringLiteral("W\tBroken\t02 Broken.wav\n")));
 }
