@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Ozvenka developers
 #include "RemoteCommands.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cmath>
 #include <cstring>
@@ -87,6 +88,8 @@ Parsed parseMessage(std::string_view address, std::span<const OscArgument> argum
             c.action = Action::SoundStart;
         else if (p[2] == "stop")
             c.action = Action::SoundStop;
+        else if (p[2] == "pause")
+            c.action = Action::SoundPause;
         else
             return invalid;
     } else if (p.size() == 3 && p[0] == "picture" && p[2] == "show" &&
@@ -100,6 +103,14 @@ Parsed parseMessage(std::string_view address, std::span<const OscArgument> argum
         c.action = Action::PictureBlack;
     } else if (p.size() == 1 && p[0] == "stopall") {
         c.action = Action::StopAll;
+    } else if (p.size() == 1 && p[0] == "pauseall") {
+        c.action = Action::PauseAll;
+    } else if (p.size() == 1 && p[0] == "master") {
+        // The level in dB: 0 is a level here, not a release; one is needed.
+        if (!first || !std::isfinite(*first)) return invalid;
+        c.action = Action::MasterLevel;
+        c.level = std::clamp(*first, -60.0, 6.0);
+        return {Parsed::Verdict::Command, c};
     } else if (p.size() == 1 && p[0] == "subscribe") {
         c.action = Action::Subscribe;
         if (first && *first != 0) {
@@ -125,6 +136,12 @@ std::string addressOf(const Command& command)
         return "/ozvenka/sound/" + n + "/stop";
     case Action::StopAll:
         return "/ozvenka/stopall";
+    case Action::SoundPause:
+        return "/ozvenka/sound/" + n + "/pause";
+    case Action::PauseAll:
+        return "/ozvenka/pauseall";
+    case Action::MasterLevel:
+        return "/ozvenka/master";
     case Action::PictureShow:
         return "/ozvenka/picture/" + n + "/show";
     case Action::PictureNext:

@@ -38,7 +38,10 @@ enum class Action {
     SoundToggle,
     SoundStart,
     SoundStop,
+    SoundPause, // pauses the sound, or resumes it when paused
     StopAll,
+    PauseAll, // as the Pause key: pauses every playing sound, or resumes them
+    MasterLevel,
     PictureShow,
     PictureNext,
     PicturePrevious,
@@ -49,8 +52,9 @@ enum class Action {
 struct Command
 {
     Action action = Action::StopAll;
-    int index = 0; // the sound or picture, from 1; 0 for the others
-    int port = 0;  // Subscribe: where the states go; 0: the port the message came from
+    int index = 0;    // the sound or picture, from 1; 0 for the others
+    int port = 0;     // Subscribe: where the states go; 0: the port the message came from
+    double level = 0; // MasterLevel: dB (its first argument, which is no press or release)
     bool operator==(const Command&) const = default;
 };
 

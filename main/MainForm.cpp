@@ -146,6 +146,7 @@ TMainForm::TMainForm(audio::AudioEngine& engine, const DisplaySource& displays,
     m_sounds->setDoublePressGuard(m_master->doublePressGuard());
     connect(m_master, &TMasterStrip::doublePressGuardChanged, m_sounds,
             &TSoundBoard::setDoublePressGuard);
+    connect(m_remote, &TRemoteControl::masterLevelAsked, m_master, &TMasterStrip::setLevelDb);
     m_loudness = new TLoudnessMatch(*m_sounds, std::make_shared<LoudnessCache>(), this);
     m_loudness->setTarget(
         FSettings->ReadFloat(keys::Application, keys::LoudnessTarget, keys::LoudnessTargetDefault));

@@ -170,6 +170,11 @@ void TMasterStrip::levelChanged()
     m_save();
 }
 
+void TMasterStrip::setLevelDb(double db)
+{
+    m_fader->setValue(int(std::lround(std::clamp(db, kMasterFloorDb, kMasterTopDb) * 2)));
+}
+
 void TMasterStrip::setPlaying(bool playing)
 {
     m_playing = playing;

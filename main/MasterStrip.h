@@ -52,6 +52,8 @@ public:
     TLevelMeter* meter() const { return m_meter; }
     /// The fader's level in dB (kMasterFloorDb: silent).
     double levelDb() const { return m_fader->value() / 2.0; }
+    /// Moves the fader to `db` (to the nearest half dB within its range).
+    void setLevelDb(double db);
     bool matchLoudness() const;
     int doublePressGuard() const;
     /// Sounds play (the meter looks at the output), or none does (it settles and stops).

@@ -38,6 +38,10 @@ TRemoteControl::TRemoteControl(TSoundBoard& sounds, TPictureBoard& pictures, Ini
             [this](const OscReceiver::Received& r) { apply(r.command, r.host, r.port); });
     connect(&m_sounds, &TSoundBoard::operated, this, &TRemoteControl::soundOperated);
     connect(&m_sounds, &TSoundBoard::stoppedAll, this, [this] { follow({Action::StopAll}); });
+    connect(&m_sounds, &TSoundBoard::pausedAll, this, [this] { follow({Action::PauseAll}); });
+    connect(&m_sounds, &TSoundBoard::pauseToggled, this, [this](TSoundButton* button) {
+        if (const int n = m_sounds.numberOf(button)) follow({Action::SoundPause, n});
+    });
     connect(&m_pictures, &TPictureBoard::chosen, this, [this](int n) {
         follow(n > 0 ? Command{Action::PictureShow, n} : Command{Action::PictureBlack});
     });
@@ -156,8 +160,17 @@ void TRemoteControl::apply(const Command& command, const std::string& host, int 
                 b->runClickHandler();
             }
             break;
+        case Action::SoundPause:
+            if (TSoundButton* b = sound()) m_sounds.togglePause(b);
+            break;
         case Action::StopAll:
             m_sounds.StopAllPressed();
+            break;
+        case Action::PauseAll:
+            m_sounds.PauseAllPressed();
+            break;
+        case Action::MasterLevel:
+            emit masterLevelAsked(command.level);
             break;
         case Action::PictureShow:
             if (TPictureButton* p = m_pictures.pictureNumber(command.index))

@@ -59,6 +59,8 @@ public:
 
 signals:
     void statusChanged();
+    /// A remote command set the master level (dB).
+    void masterLevelAsked(double db);
 
 private:
     void follow(const remote::Command& command);

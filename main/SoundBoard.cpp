@@ -276,6 +276,7 @@ void TSoundBoard::StopAllPressed()
 void TSoundBoard::PauseAllPressed()
 {
     OZV_GUI_THREAD_ONLY();
+    emit pausedAll();
     const auto pausable = [](const TMediaPlayer* p) {
         return p->State() == TMediaPlayer::TMediaState::Playing && !p->paused() && !p->fadingOut();
     };
@@ -295,6 +296,7 @@ void TSoundBoard::togglePause(TSoundButton* button)
     OZV_GUI_THREAD_ONLY();
     TMediaPlayer* player = button->MediaPlayer();
     if (!FPlaying.contains(player)) return;
+    emit pauseToggled(button);
     if (player->paused())
         player->Resume();
     else

@@ -94,6 +94,9 @@ signals:
     void operated(ozv::TSoundButton* button, bool start);
     /// The stop-all was given (a first press fades, a second cuts).
     void stoppedAll();
+    /// The pause of every sound was given (pausing or resuming), or that of one sound.
+    void pausedAll();
+    void pauseToggled(ozv::TSoundButton* button);
 
 private:
     void AddShortCut(int index, TSoundButton* button);

@@ -42,6 +42,17 @@ TEST(RemoteCommands, MessagesAndWhatTheyAskFor)
         {"/ozvenka/picture/black", {}, V::Command, {Action::PictureBlack}},
         {"/ozvenka/subscribe", {}, V::Command, {Action::Subscribe}},
         {"/ozvenka/subscribe", {number(9001)}, V::Command, {Action::Subscribe, 0, 9001}},
+        {"/ozvenka/sound/4/pause", {}, V::Command, {Action::SoundPause, 4}},
+        {"/ozvenka/pauseall", {number(1)}, V::Command, {Action::PauseAll}},
+        {"/ozvenka/pauseall", {number(0)}, V::Release, {Action::PauseAll}},
+        // The master's argument is its level in dB (0 is a level, not a release), in range.
+        {"/ozvenka/master", {number(-6.5)}, V::Command, {Action::MasterLevel, 0, 0, -6.5}},
+        {"/ozvenka/master", {number(0)}, V::Command, {Action::MasterLevel, 0, 0, 0.0}},
+        {"/ozvenka/master", {number(20)}, V::Command, {Action::MasterLevel, 0, 0, 6.0}},
+        {"/ozvenka/master", {number(-1e9)}, V::Command, {Action::MasterLevel, 0, 0, -60.0}},
+        {"/ozvenka/master", {}, V::Invalid, {}},
+        {"/ozvenka/master", {number(INFINITY)}, V::Invalid, {}},
+        {"/ozvenka/master", {text("-6")}, V::Invalid, {}},
         // A button's release, whatever the address.
         {"/ozvenka/sound/2/toggle", {number(0)}, V::Release, {Action::SoundToggle, 2}},
         {"/ozvenka/stopall", {number(0), text("x")}, V::Release, {Action::StopAll}},
@@ -87,6 +98,7 @@ TEST(RemoteCommands, EveryCommandSurvivesItsAddress)
         {Action::SoundToggle, 5},  {Action::SoundStart, 1},   {Action::SoundStop, 9999},
         {Action::StopAll},         {Action::PictureShow, 12}, {Action::PictureNext},
         {Action::PicturePrevious}, {Action::PictureBlack},    {Action::Subscribe},
+        {Action::SoundPause, 3},   {Action::PauseAll},
     };
     for (const Command& c : commands) {
         const Parsed p = parseMessage(addressOf(c), {});

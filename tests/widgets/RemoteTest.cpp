@@ -4,6 +4,7 @@
 // actions sent on to a backup machine (and commands from outside not sent on), the states a
 // subscriber gets, a port that cannot be opened, and packets that are not OSC at all.
 
+#include "MasterStrip.h"
 #include "PictureBoard.h"
 #include "RemoteControl.h"
 #include "RemoteDialog.h"
@@ -166,6 +167,14 @@ TEST_F(Remote, OscCommandsActAsTheOperatorsPresses)
     lo_message_add_float(release, 0); // a touch button let go
     send("/ozvenka/sound/3/toggle", release);
     EXPECT_TRUE(sound(3)->isChecked());
+    send("/ozvenka/pauseall");
+    EXPECT_TRUE(sound(3)->paused());
+    send("/ozvenka/sound/3/pause");
+    EXPECT_FALSE(sound(3)->paused());
+    lo_message level = lo_message_new();
+    lo_message_add_float(level, -6);
+    send("/ozvenka/master", level);
+    EXPECT_EQ(form->master().fader()->value(), -12);
     send("/ozvenka/stopall");
     EXPECT_FALSE(sound(3)->isChecked());
 
@@ -202,6 +211,8 @@ TEST_F(Remote, TheBoardsActionsAreFollowedAndCommandsFromOutsideAreNot)
 
     QTest::mouseClick(sound(1), Qt::LeftButton);
     QTest::keyClick(form.get(), Qt::Key_E); // the hot-key of sound 3
+    QTest::keyClick(form.get(), Qt::Key_Pause);
+    QTest::keyClick(form.get(), Qt::Key_Pause);
     QTest::mouseClick(sound(1), Qt::LeftButton);
     QTest::keyClick(form.get(), Qt::Key_Space);
     QTest::keyClick(form.get(), Qt::Key_F1);
@@ -210,6 +221,8 @@ TEST_F(Remote, TheBoardsActionsAreFollowedAndCommandsFromOutsideAreNot)
     EXPECT_EQ(backup.take(), L({
                                  "/ozvenka/sound/1/start",
                                  "/ozvenka/sound/3/start",
+                                 "/ozvenka/pauseall",
+                                 "/ozvenka/pauseall",
                                  "/ozvenka/sound/1/stop",
                                  "/ozvenka/stopall",
                                  "/ozvenka/picture/1/show",
