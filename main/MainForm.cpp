@@ -139,8 +139,12 @@ TMainForm::TMainForm(audio::AudioEngine& engine, const DisplaySource& displays,
         *m_sounds, *m_pictures, *FSettings, [this](const QString& m) { reportError(m); }, this);
     m_remoteStatus = new TRemoteStatus(*m_remote, *FSettings, save);
     m_output->addAtStart(m_remoteStatus);
-    m_master = new TMasterStrip(m_engine, *FSettings, save);
-    m_output->addAtStart(m_master);
+    // The master level in a row of its own above the output's.
+    m_master = new TMasterStrip(m_engine, *FSettings, save, PanelSounds);
+    {
+        auto* column = static_cast<QVBoxLayout*>(PanelSounds->layout());
+        column->insertWidget(column->indexOf(m_output), m_master);
+    }
     connect(m_sounds, &TSoundBoard::playingChanged, m_master,
             [this] { m_master->setPlaying(!m_sounds->playing().isEmpty()); });
     m_sounds->setDoublePressGuard(m_master->doublePressGuard());

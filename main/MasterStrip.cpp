@@ -69,7 +69,7 @@ TMasterStrip::TMasterStrip(audio::AudioEngine& engine, IniStore& settings,
 {
     setObjectName(QStringLiteral("MasterStrip"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(6, 2, 6, 2);
     row->setSpacing(6);
     auto* caption = new QLabel(QStringLiteral("Celkem"), this);
     caption->setStyleSheet(QStringLiteral("font-weight: bold;"));
@@ -99,6 +99,7 @@ TMasterStrip::TMasterStrip(audio::AudioEngine& engine, IniStore& settings,
     m_options->setPopupMode(QToolButton::InstantPopup);
     m_options->setFocusPolicy(Qt::NoFocus);
     row->addWidget(m_options);
+    row->addStretch(1);
     buildOptions();
 
     connect(m_fader, &QSlider::valueChanged, this, &TMasterStrip::levelChanged);

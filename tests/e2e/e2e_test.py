@@ -23,7 +23,7 @@ import wave
 RATE = 48000
 LEFT, RIGHT = (1280, 800), (1920, 1080)
 BAND = 64  # the now-playing band between the folder strip and the board
-STOP_ALL = 168  # the stop-all button and its gap, between the folder box and the reset
+STOP_ALL = 336  # the stop-all and pause-all buttons and their gaps, between the folder box and the reset
 passed, failed = 0, 0
 
 
