@@ -20,9 +20,14 @@ idle row measured in the same run:
                                the show also has N 12-megapixel photos whose thumbnails are not
                                cached yet: the presses come while the board is being prepared,
                                as during a rebuild after a folder change
+    measuring loudness (--loudness-sounds N, off by default)
+                               the show also has N sound files of 8 s whose loudness is not
+                               cached yet: the presses come while the program measures them in
+                               the background (it says on stderr when it starts and ends)
 
 Targets: during the cross-fade, median within 3 ms of idle and worst within 5 ms of idle's
-worst; with the unprepared picture and while loading, within 3 ms of idle. Prints the table, the X server's share
+worst; with the unprepared picture, while loading and while measuring loudness, within 3 ms of
+idle. Prints the table, the X server's share
 of the presses (from the press to the server having made the key event, read off a round trip on
 the key connection; time the program cannot win back) and "N passed, N failed". Needs the X
 server tools and PulseAudio (OZV_WITH_X=1 OZV_WITH_SOUND_SERVER=1 scripts/install-deps.sh).
@@ -45,6 +50,25 @@ import recording  # noqa: E402  (what the sink plays)
 import xkeys  # noqa: E402  (keys from one X connection)
 
 RATE = recording.RATE
+
+
+def make_sounds(root, count):
+    """`count` sound files of 8 s of a varying tone, in groups of 30, none measured yet."""
+    import array
+    import math
+    import wave
+    first = os.path.join(root, "..", "sound.wav")
+    data = array.array("h", (int(9000 * math.sin(2 * math.pi * (200 + i // 4800 * 37) * i / RATE))
+                             for i in range(8 * RATE)))
+    with wave.open(first, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(data.tobytes())
+    for i in range(count):
+        group = os.path.join(root, f"{i // 30 + 20} Zvuky")
+        os.makedirs(group, exist_ok=True)
+        shutil.copy(first, os.path.join(group, f"{i % 30 + 1:02d} Zvuk.wav"))
 
 
 def make_show(root, picture_size, photos=0):
@@ -88,6 +112,7 @@ def main():
     ap.add_argument("--presses", type=int, default=10)
     ap.add_argument("--picture-size", default="3840x2160")
     ap.add_argument("--loading-photos", type=int, default=0)
+    ap.add_argument("--loudness-sounds", type=int, default=0)
     ap.add_argument("--xdotool", action="store_true",
                     help="press the keys with xdotool (a process per key) instead of one XTEST connection")
     args = ap.parse_args()
@@ -100,14 +125,22 @@ def main():
         display, work = stage.display, stage.work
         show = os.path.join(work, "show")
         make_show(show, (pw, ph), args.loading_photos)
+        if args.loudness_sounds:
+            make_sounds(show, args.loudness_sounds)
         settings = os.path.join(work, "Settings.ini")
         with open(settings, "wb") as f:  # no fade: the second press stops the sound at once
             f.write(f"\ufeff[{show}]\r\n01 Klik.wav.Fade=0\r\n[Images]\r\nMonitor=1\r\n".encode("utf-8"))
         sound = soak.SoundServer(work)
         stage.later(sound.stop)
         os.environ["XDG_RUNTIME_DIR"] = sound.env["XDG_RUNTIME_DIR"]
+        log_path = os.path.join(work, "stderr.log")
+        log = open(log_path, "w")
         p = e2e.Program(exe, display, settings, os.path.join(work, "unused.raw"), show, audio=None,
-                        cwd=show)
+                        cwd=show, stderr=log)
+
+        def said(text):
+            with open(log_path, encoding="utf-8", errors="replace") as f:
+                return text in f.read()
         if not args.loading_photos:
             time.sleep(2.0)
         keys = p if args.xdotool else xkeys.XKeys(display)
@@ -130,6 +163,22 @@ def main():
             return t
 
         conditions = {"idle": [], "cross-fade": [], "unprepared picture": []}
+        if args.loudness_sounds:
+            conditions["measuring loudness"] = []
+            deadline = time.monotonic() + 120
+            while not said("Hlasitost: měří se") and time.monotonic() < deadline:
+                time.sleep(0.1)
+            began = time.monotonic()
+            for _ in range(args.presses):
+                conditions["measuring loudness"].append(press_sound())
+                time.sleep(0.6)
+            pressed_for = time.monotonic() - began
+            during = not said("Hlasitost změřena")
+            while not said("Hlasitost změřena") and time.monotonic() < deadline + 300:
+                time.sleep(0.2)
+            print(f"measuring loudness of {args.loudness_sounds} sounds took "
+                  f"{time.monotonic() - began:.1f} s; the presses came in its first {pressed_for:.1f} s"
+                  f"{'' if during else ' (NOT all of them during it)'}")
         if args.loading_photos:
             conditions["loading"] = []
             began = time.monotonic()
@@ -195,6 +244,10 @@ def main():
 
     fade, unprepared = results.get("cross-fade"), results.get("unprepared picture")
     loading = results.get("loading")
+    measuring = results.get("measuring loudness")
+    if measuring and idle:
+        check("while the loudness is measured the median is within 3 ms of idle",
+              statistics.median(measuring) - statistics.median(idle) <= 3)
     if loading and idle:
         check("while the board is being prepared the median is within 3 ms of idle",
               statistics.median(loading) - statistics.median(idle) <= 3)

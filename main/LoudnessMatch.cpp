@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <cmath>
+#include <cstdio>
 
 namespace ozv {
 
@@ -30,6 +31,7 @@ TLoudnessMatch::TLoudnessMatch(TSoundBoard& sounds, std::shared_ptr<LoudnessCach
         m_cancel = std::make_shared<std::atomic<bool>>(false);
         m_pool.clear();
         m_pending = 0;
+        m_batch = 0;
     });
 }
 
@@ -67,13 +69,26 @@ void TLoudnessMatch::analyse()
             mail.post([this, path, entry, cancel] { take(path, entry, cancel == m_cancel); });
         });
     }
+    if (m_pending > 0) {
+        // Said on stderr, for the show's log (and the benchmarks).
+        std::fprintf(stderr, "ozvenka: Hlasitost: měří se %d zvuků\n", m_pending);
+        m_since.start();
+        m_batch = m_pending;
+    }
     // The cache is written once the files queued before are through.
     m_pool.submit([cache = m_cache] { cache->save(); }, 1);
 }
 
 void TLoudnessMatch::take(const QString& path, std::optional<LoudnessEntry> entry, bool current)
 {
-    if (current) m_pending = std::max(0, m_pending - 1);
+    if (current) {
+        m_pending = std::max(0, m_pending - 1);
+        if (m_pending == 0 && m_batch > 0) {
+            std::fprintf(stderr, "ozvenka: Hlasitost změřena u %d zvuků za %.1f s\n", m_batch,
+                         double(m_since.elapsed()) / 1000.0);
+            m_batch = 0;
+        }
+    }
     if (entry) m_figures.insert(path, *entry);
     for (TSoundButton* button : m_sounds.buttons())
         if (button->TagString == path) apply(button);

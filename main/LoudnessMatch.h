@@ -13,6 +13,7 @@
 #include "LoudnessCache.h"
 #include "Mailbox.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <atomic>
@@ -60,6 +61,8 @@ private:
     bool m_enabled = false;
     double m_target = -23.0;
     int m_pending = 0;
+    int m_batch = 0; // files of the batch under way, for its report
+    QElapsedTimer m_since;
 };
 
 } // namespace ozv
