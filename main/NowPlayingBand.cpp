@@ -49,6 +49,7 @@ void TNowPlayingBand::refresh()
         e.elapsed = clockText(elapsedSeconds(elapsedMs));
         e.fading = button->fading();
         e.paused = player->paused();
+        e.looping = player->loop();
         // A fading sound is heard only until its fade ends: that is what counts down.
         std::int64_t remainingMs = durationMs - elapsedMs;
         if (player->fadingOut())
@@ -137,11 +138,12 @@ void TNowPlayingBand::paintEvent(QPaintEvent*)
                                                         : colours::kPlayingText);
         p.setPen(text);
         p.setFont(bold);
-        // "pauza" or "dozní" at the top right while it is paused or fades, where the times
-        // leave it room.
-        const QString state = e.paused   ? QStringLiteral("pauza")
-                              : e.fading ? QStringLiteral("dozní")
-                                         : QString();
+        // "pauza", "dozní" or "smyčka" at the top right while it is paused, fades or loops
+        // (its times are those of the pass under way), where the times leave it room.
+        const QString state = e.paused    ? QStringLiteral("pauza")
+                              : e.fading  ? QStringLiteral("dozní")
+                              : e.looping ? QStringLiteral("smyčka")
+                                          : QString();
         const int fadingWidth =
             state.isEmpty() ? 0 : QFontMetrics(small).horizontalAdvance(state) + 6;
         if (!state.isEmpty()) {

@@ -33,6 +33,7 @@ public:
         QString elapsed, remaining; // "mm:ss"
         bool fading = false;
         bool paused = false;
+        bool looping = false;
         bool ending = false; // in its last seconds (not while it loops or is paused)
         QString trouble;     // why it is not heard (its file fails or does not answer)
     };
