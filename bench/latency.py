@@ -26,8 +26,8 @@ idle row measured in the same run:
                                the background (it says on stderr when it starts and ends)
 
 Targets: during the cross-fade, median within 3 ms of idle and worst within 5 ms of idle's
-worst; with the unprepared picture, while loading and while measuring loudness, within 3 ms of
-idle. Prints the table, the X server's share
+worst; with the unprepared picture and while loading, within 3 ms of idle; while measuring
+loudness, within 3 ms of the same presses right after the measuring ("after measuring"). Prints the table, the X server's share
 of the presses (from the press to the server having made the key event, read off a round trip on
 the key connection; time the program cannot win back) and "N passed, N failed". Needs the X
 server tools and PulseAudio (OZV_WITH_X=1 OZV_WITH_SOUND_SERVER=1 scripts/install-deps.sh).
@@ -141,7 +141,7 @@ def main():
         def said(text):
             with open(log_path, encoding="utf-8", errors="replace") as f:
                 return text in f.read()
-        if not args.loading_photos:
+        if not (args.loading_photos or args.loudness_sounds):
             time.sleep(2.0)
         keys = p if args.xdotool else xkeys.XKeys(display)
         rec = recording.Recorder(["parec", "-d", "stage.monitor", "--format=float32le", "--channels=1",
@@ -171,14 +171,21 @@ def main():
             began = time.monotonic()
             for _ in range(args.presses):
                 conditions["measuring loudness"].append(press_sound())
-                time.sleep(0.6)
+                time.sleep(0.2)
             pressed_for = time.monotonic() - began
             during = not said("Hlasitost změřena")
             while not said("Hlasitost změřena") and time.monotonic() < deadline + 300:
                 time.sleep(0.2)
-            print(f"measuring loudness of {args.loudness_sounds} sounds took "
-                  f"{time.monotonic() - began:.1f} s; the presses came in its first {pressed_for:.1f} s"
+            with open(log_path, encoding="utf-8", errors="replace") as f:
+                took = next((line.strip() for line in f if "Hlasitost změřena" in line), "?")
+            print(f"measuring loudness: \"{took}\"; the presses came in its first {pressed_for:.1f} s"
                   f"{'' if during else ' (NOT all of them during it)'}")
+            # The same presses once it is done: the harness's state (the sound server's, the
+            # recorder's) as alike as can be, so that the two rows compare the measuring alone.
+            conditions["after measuring"] = []
+            for _ in range(args.presses):
+                conditions["after measuring"].append(press_sound())
+                time.sleep(0.2)
         if args.loading_photos:
             conditions["loading"] = []
             began = time.monotonic()
@@ -244,10 +251,10 @@ def main():
 
     fade, unprepared = results.get("cross-fade"), results.get("unprepared picture")
     loading = results.get("loading")
-    measuring = results.get("measuring loudness")
-    if measuring and idle:
-        check("while the loudness is measured the median is within 3 ms of idle",
-              statistics.median(measuring) - statistics.median(idle) <= 3)
+    measuring, after = results.get("measuring loudness"), results.get("after measuring")
+    if measuring and after:
+        check("while the loudness is measured the median is within 3 ms of the same presses after it",
+              statistics.median(measuring) - statistics.median(after) <= 3)
     if loading and idle:
         check("while the board is being prepared the median is within 3 ms of idle",
               statistics.median(loading) - statistics.median(idle) <= 3)
