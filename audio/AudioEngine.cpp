@@ -349,13 +349,14 @@ Mixer::Meter AudioEngine::takeMeter()
     return m_mixer.takeMeter();
 }
 
-void AudioEngine::setGain(PlayerShared* player, float gain)
+void AudioEngine::setGain(PlayerShared* player, float gain, int rampFrames)
 {
     OZV_GUI_THREAD_ONLY();
     MixerCommand c;
     c.type = MixerCommand::Gain;
     c.player = player;
     c.gain = gain;
+    c.rampFrames = rampFrames;
     send(c);
 }
 

@@ -94,7 +94,8 @@ public:
     void stop(PlayerShared* player);
     /// Ramps the player's voice down to silence over `frames`, then ends it.
     void fadeOut(PlayerShared* player, int frames);
-    void setGain(PlayerShared* player, float gain);
+    /// Ramps the player's voice to `gain` over `rampFrames` (at least kRampFrames).
+    void setGain(PlayerShared* player, float gain, int rampFrames = 0);
     /// Pauses the player's voice (down over 20 ms, then held at its place) or resumes it.
     void pause(PlayerShared* player, bool paused);
     /// The master level: a linear gain over the whole mix, ramped (any thread).

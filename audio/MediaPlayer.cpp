@@ -168,10 +168,10 @@ void TMediaPlayer::setCurrentTime(qint64 time)
         m_playing = false;
 }
 
-void TMediaPlayer::setVolume(float volume)
+void TMediaPlayer::setVolume(float volume, int rampMs)
 {
     m_volume = std::clamp(volume, 0.0f, 1.0f);
-    sendGain();
+    sendGain(rampMs);
 }
 
 void TMediaPlayer::setTrim(float gain)
@@ -180,9 +180,11 @@ void TMediaPlayer::setTrim(float gain)
     sendGain();
 }
 
-void TMediaPlayer::sendGain()
+void TMediaPlayer::sendGain(int rampMs)
 {
-    if (State() == TMediaState::Playing) m_engine.setGain(m_shared.get(), m_volume * m_trim);
+    if (State() == TMediaState::Playing)
+        m_engine.setGain(m_shared.get(), m_volume * m_trim,
+                         int(std::int64_t(std::max(0, rampMs)) * kMixRate / 1000));
 }
 
 void TMediaPlayer::Pause()

@@ -68,7 +68,8 @@ public:
     /// (the file fails). The sound then waits in silence and goes on when the file answers.
     QString trouble() const;
     float Volume() const { return m_volume; }
-    void setVolume(float volume);
+    /// The volume, reached over `rampMs` milliseconds (at once: over 5 ms, click-free).
+    void setVolume(float volume, int rampMs = 0);
 
     /// Holds the playing sound at its place (down over 20 ms, its clock stands still), and
     /// takes it up again from there. A sound fading out to its end is not paused.
@@ -90,7 +91,7 @@ private:
     /// The place in the sound of `frames` played (a looping sound's count goes on across its
     /// passes).
     std::int64_t placeOf(std::int64_t frames) const;
-    void sendGain();
+    void sendGain(int rampMs = 0);
     qint64 playedTime() const;
     std::int64_t m_fadeEndFrame = 0; // the mixer's position at which FadeOut's fade ends
     void use(const QString& path, std::shared_ptr<SoundSource> source);

@@ -137,7 +137,7 @@ void Mixer::apply(const MixerCommand& c)
                 break;
             }
             // A fade-in under way keeps its pace to the new level.
-            setTarget(*v, c.gain, std::max(v->rampLeft, kRampFrames));
+            setTarget(*v, c.gain, std::max({c.rampFrames, v->rampLeft, kRampFrames}));
         }
         break;
     case MixerCommand::Pause:

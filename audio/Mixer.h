@@ -60,7 +60,8 @@ struct Playback
 
 struct MixerCommand
 {
-    /// Start: `rampFrames` is the fade-in (at least kRampFrames).
+    /// Start: `rampFrames` is the fade-in (at least kRampFrames). Gain: the ramp to the new
+    /// gain (at least kRampFrames, and at least what is left of a longer ramp under way).
     /// Fade: down to silence over `rampFrames`, then the playback ends as if its sound had.
     /// Pause: down to silence over kPauseRampFrames, then the voice holds its place without
     /// sounding until Resume brings it back up over as long; a paused voice that is stopped or
@@ -73,7 +74,7 @@ struct MixerCommand
     std::int64_t headFrames = 0; // frames of the head usable by this playback
     float gain = 1.0f;
     std::uint32_t generation = 0;
-    std::int32_t rampFrames = 0; // Start (fade-in), Fade
+    std::int32_t rampFrames = 0; // Start (fade-in), Gain, Fade
 };
 
 class Mixer

@@ -30,6 +30,7 @@ TLoudnessMatch::TLoudnessMatch(TSoundBoard& sounds, std::shared_ptr<LoudnessCach
         m_cancel->store(true);
         m_cancel = std::make_shared<std::atomic<bool>>(false);
         m_pool.clear();
+        m_queued.clear();
         m_pending = 0;
         m_batch = 0;
     });
@@ -44,13 +45,17 @@ TLoudnessMatch::~TLoudnessMatch()
 void TLoudnessMatch::analyse()
 {
     OZV_GUI_THREAD_ONLY();
+    int added = 0;
     for (TSoundButton* button : m_sounds.buttons()) {
         const QString path = button->TagString;
         if (m_figures.contains(path)) {
             apply(button);
             continue;
         }
+        if (m_queued.contains(path)) continue; // asked again before its figures came
+        m_queued.insert(path);
         ++m_pending;
+        ++added;
         m_pool.submit([this, path, bytes = button->MediaPlayer()->memory(), cache = m_cache,
                        cancel = m_cancel, mail = m_mailbox.sender()] {
             if (cancel->load()) return;
@@ -69,11 +74,11 @@ void TLoudnessMatch::analyse()
             mail.post([this, path, entry, cancel] { take(path, entry, cancel == m_cancel); });
         });
     }
-    if (m_pending > 0) {
+    if (added > 0) {
         // Said on stderr, for the show's log (and the benchmarks).
         std::fprintf(stderr, "ozvenka: Hlasitost: měří se %d zvuků\n", m_pending);
-        m_since.start();
-        m_batch = m_pending;
+        if (m_batch == 0) m_since.start();
+        m_batch += added;
     }
     // The cache is written once the files queued before are through.
     m_pool.submit([cache = m_cache] { cache->save(); }, 1);
@@ -82,6 +87,7 @@ void TLoudnessMatch::analyse()
 void TLoudnessMatch::take(const QString& path, std::optional<LoudnessEntry> entry, bool current)
 {
     if (current) {
+        m_queued.remove(path);
         m_pending = std::max(0, m_pending - 1);
         if (m_pending == 0 && m_batch > 0) {
             std::fprintf(stderr, "ozvenka: Hlasitost změřena u %d zvuků za %.1f s\n", m_batch,

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <atomic>
 #include <memory>
 
@@ -58,6 +59,7 @@ private:
     BlockingPool m_pool;
     std::shared_ptr<std::atomic<bool>> m_cancel;
     QHash<QString, LoudnessEntry> m_figures;
+    QSet<QString> m_queued; // of the board that stands, not measured yet
     bool m_enabled = false;
     double m_target = -23.0;
     int m_pending = 0;

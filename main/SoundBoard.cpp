@@ -203,15 +203,18 @@ void TSoundBoard::PlaybackTimer()
         const qint64 duration = player->Duration();
         const qint64 position = player->CurrentTime();
         // A sound the stop-all fades out goes on until the engine ends it.
+        // A looping sound's clock goes round: its end is the engine's to say.
         const bool goesOn = player->State() == TMediaPlayer::TMediaState::Playing &&
-                            position < duration &&
+                            (position < duration || player->loop()) &&
                             (button->isChecked() || player->fadingOut() ||
                              (button->CheckBox()->isChecked() && button->Tag > 0));
         if (goesOn) {
             // A paused sound's "Fade" steps wait with it.
             if (!button->isChecked() && !player->fadingOut() && !player->paused()) {
+                // The level of each of the 20 steps is reached over the step's 200 ms: the
+                // mixer ramps between them, so the fade is one smooth slope.
                 button->Tag -= 1;
-                player->setVolume(volumeOf(button));
+                player->setVolume(volumeOf(button), kPlaybackInterval);
             }
             button->ProgressBar()->setValue(
                 int(position * button->ProgressBar()->maximum() / duration));

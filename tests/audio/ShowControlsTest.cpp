@@ -165,6 +165,27 @@ TEST(ShowControls, AFadeInComesUpEvenlyOverItsTime)
     }
 }
 
+TEST(ShowControls, AVolumeStepOverATickIsOneEvenSlope)
+{
+    // The "Fade" steps of the board: each level is reached over the 200 ms to the next tick.
+    TempFolder dir;
+    const QString path = dir.prepare(QStringLiteral("dc.wav"));
+    ozv::fixtures::writeConstant(path, kMixRate, 3, 0.5f);
+    Offline o;
+    TMediaPlayer player(o.engine);
+    player.setFileName(path);
+    o.engine.waitUntilIdle();
+    player.Play();
+    o.render(kMixRate / 10);
+    player.setVolume(0.5f, 200);
+    const std::vector<float> out = o.render(kMixRate / 2);
+    constexpr int kStep = kMixRate / 5;
+    for (int i = 0; i < kMixRate / 2; i += 97) {
+        const float expected = 0.5f - 0.25f * std::min(1.0f, float(i + 1) / float(kStep));
+        ASSERT_NEAR(out[std::size_t(2 * i)], expected, 1e-4) << "frame " << i;
+    }
+}
+
 TEST(ShowControls, TheMasterLevelAndTheLimiter)
 {
     // A sine of `level` through the master at `gain`: what comes out, and what the meter says.
@@ -203,8 +224,9 @@ TEST(ShowControls, TheMasterLevelAndTheLimiter)
         for (std::size_t i = from; i < out.size(); ++i) {
             peak = std::max(peak, std::fabs(out[i]));
             const double wanted = input[i] * c.gain;
-            if (std::fabs(wanted) <= kLimiterThreshold)
-                ASSERT_FLOAT_EQ(out[i], float(wanted)) << i; // untouched below -1 dBFS
+            if (std::fabs(wanted) <= kLimiterThreshold) { // untouched below -1 dBFS
+                ASSERT_FLOAT_EQ(out[i], float(wanted)) << i;
+            }
         }
         EXPECT_LE(peak, kLimiterCeiling);
         EXPECT_NEAR(peak, std::min(c.level * c.gain, 1.0), 0.11);

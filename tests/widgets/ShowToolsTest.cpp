@@ -255,6 +255,8 @@ TEST_F(ShowTools, MatchedLoudnessBringsEverySoundToTheTargetOnceItsCuesAreReady)
                              4, 1000, 0.05);
     open();
     TLoudnessMatch& loudness = form->loudness();
+    loudness.analyse(); // asked again while the first asking may still run: queued once
+    EXPECT_LE(loudness.pending(), 2);
     bool allReadyAtEachFigure = true;
     QObject::connect(&loudness, &TLoudnessMatch::measured, [&] {
         for (TSoundButton* b : board().buttons())
