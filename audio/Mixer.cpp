@@ -117,7 +117,8 @@ void Mixer::apply(const MixerCommand& c)
         v.generation = c.generation;
         v.gain = 0;
         setTarget(v, c.gain, std::max(c.rampFrames, kRampFrames));
-        if (v.source->headIsWhole && v.headFrames > 0) v.passFrames = v.passEnd = v.headFrames;
+        // Without a stream the head holds the whole sound (the engine streams every other).
+        if (!v.stream && v.headFrames > 0) v.passFrames = v.passEnd = v.headFrames;
         c.player->position.store(v.pos, std::memory_order_relaxed);
         c.player->loopFrames.store(v.passFrames, std::memory_order_relaxed);
         break;
