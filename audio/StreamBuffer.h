@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -38,15 +39,39 @@ public:
         return m_capacity -
                (m_written.load(std::memory_order_relaxed) - m_read.load(std::memory_order_acquire));
     }
+    /// Where the producer may write now, in place: the free frames up to the ring's end (and
+    /// `wrapped` more from its start), interleaved stereo. The decoder writes straight into
+    /// them; commit() then makes what it wrote readable.
+    struct WriteVector
+    {
+        float* frames = nullptr;
+        std::int64_t count = 0;
+        std::int64_t wrapped = 0; // free frames after the wrap, from data()
+    };
+    WriteVector writeVector()
+    {
+        const std::int64_t w = m_written.load(std::memory_order_relaxed);
+        const std::int64_t room = writable(), slot = w % m_capacity;
+        const std::int64_t first = std::min(room, m_capacity - slot);
+        return {m_data.get() + 2 * slot, first, room - first};
+    }
+    void commit(std::int64_t count)
+    {
+        m_written.store(m_written.load(std::memory_order_relaxed) + count,
+                        std::memory_order_release);
+    }
+    /// Copies `count` frames in (at most writable()).
     void write(const float* frames, std::int64_t count)
     {
-        std::int64_t w = m_written.load(std::memory_order_relaxed);
-        for (std::int64_t i = 0; i < count; ++i, ++w) {
-            const std::int64_t slot = w % m_capacity;
-            m_data[std::size_t(2 * slot)] = frames[2 * i];
-            m_data[std::size_t(2 * slot + 1)] = frames[2 * i + 1];
+        while (count > 0) {
+            const WriteVector v = writeVector();
+            const std::int64_t n = std::min(count, v.count);
+            if (n <= 0) return;
+            std::memcpy(v.frames, frames, sizeof(float) * 2 * std::size_t(n));
+            commit(n);
+            frames += 2 * n;
+            count -= n;
         }
-        m_written.store(w, std::memory_order_release);
     }
     void markFinished() { m_finished.store(true, std::memory_order_release); }
     /// The reader reached the end of the file for the first time: one pass of the sound is
@@ -65,13 +90,12 @@ public:
     std::int64_t read(float* out, std::int64_t count)
     {
         const std::int64_t n = std::min(count, readable());
-        std::int64_t r = m_read.load(std::memory_order_relaxed);
-        for (std::int64_t i = 0; i < n; ++i, ++r) {
-            const std::int64_t slot = r % m_capacity;
-            out[2 * i] = m_data[std::size_t(2 * slot)];
-            out[2 * i + 1] = m_data[std::size_t(2 * slot + 1)];
-        }
-        m_read.store(r, std::memory_order_release);
+        const std::int64_t r = m_read.load(std::memory_order_relaxed);
+        const std::int64_t slot = r % m_capacity;
+        const std::int64_t first = std::min(n, m_capacity - slot);
+        std::memcpy(out, m_data.get() + 2 * slot, sizeof(float) * 2 * std::size_t(first));
+        std::memcpy(out + 2 * first, m_data.get(), sizeof(float) * 2 * std::size_t(n - first));
+        m_read.store(r + n, std::memory_order_release);
         return n;
     }
     /// Frames of one pass of the sound, once the reader has reached its end (0 before).

@@ -25,7 +25,6 @@ bool hanging(const ReadWatch& watch)
 // the passes one after another without a gap.
 void feedRing(StreamBuffer& ring, SoundSource& source, const PlayerShared* player, bool realTime)
 {
-    std::vector<float> chunk(std::size_t(StreamFeeder::kChunkFrames * kMixChannels));
     Decoder decoder;
     bool open = false;
     // The frame of the file that the ring's frame `passBase` holds: the pass under way began
@@ -59,10 +58,12 @@ void feedRing(StreamBuffer& ring, SoundSource& source, const PlayerShared* playe
             ring.sleep(time);
             continue;
         }
+        // Decoded straight into the ring (up to its end; the part after the wrap next time).
+        const StreamBuffer::WriteVector free = ring.writeVector();
         const std::int64_t n =
-            decoder.read(chunk.data(), std::min(room, StreamFeeder::kChunkFrames));
+            decoder.read(free.frames, std::min(free.count, StreamFeeder::kChunkFrames));
         if (n > 0) {
-            ring.write(chunk.data(), n);
+            ring.commit(n);
             continue;
         }
         if (decoder.failed()) {

@@ -599,3 +599,25 @@ TEST(FeedOrder, NewSoundsFirstThenTheEmptiestEvenWhileTheRingsDrain)
         EXPECT_EQ(order, c.order) << c.what;
     }
 }
+
+TEST(StreamBuffer, TheWriteVectorEndsAtTheWrapAndTheFramesComeOutInOrder)
+{
+    StreamBuffer ring(QStringLiteral("x"), 0, 8);
+    std::vector<float> in(2 * 16), out(2 * 16);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] = float(i);
+    ring.write(in.data(), 5);
+    ASSERT_EQ(ring.read(out.data(), 3), 3);
+    // Free: slots 5..7 to the end, then 0..2 after the wrap.
+    const StreamBuffer::WriteVector v = ring.writeVector();
+    EXPECT_EQ(v.count, 3);
+    EXPECT_EQ(v.wrapped, 3);
+    std::copy_n(in.begin() + 10, 2 * 3, v.frames); // frames 5..7, written in place
+    ring.commit(3);
+    ring.write(in.data() + 16, 3); // frames 8..10, across the wrap
+    EXPECT_EQ(ring.writable(), 0);
+    EXPECT_EQ(ring.writeVector().count, 0);
+    ASSERT_EQ(ring.read(out.data() + 6, 8), 8); // frames 3..10, across the wrap
+    for (std::size_t i = 0; i < 2 * 11; ++i)
+        EXPECT_EQ(out[i], float(i)) << i;
+}
