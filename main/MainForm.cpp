@@ -114,17 +114,9 @@ TMainForm::TMainForm(audio::AudioEngine& engine, const DisplaySource& displays,
     }
     connect(m_sounds, &TSoundBoard::started, m_output, &TOutputSelector::soundStarted);
     m_ready = new TReadyCounter([this] {
-        int ready = 0, all = 0;
-        for (TSoundButton* b : m_sounds->buttons()) {
-            ++all;
-            ready += b->MediaPlayer()->ready() ? 1 : 0;
-        }
-        int pictures = 0;
-        for (int i = 0; i < ImagesFlowLayout->childCount(); ++i)
-            pictures += qobject_cast<TPictureButton*>(ImagesFlowLayout->childAt(i)) ? 1 : 0;
-        all += pictures;
-        ready += std::max(0, pictures - m_pictures->threads());
-        return std::pair{ready, all};
+        const auto [soundsReady, sounds] = m_sounds->readiness();
+        const auto [picturesReady, pictures] = m_pictures->readiness();
+        return std::pair{soundsReady + picturesReady, sounds + pictures};
     });
     m_output->addAtStart(m_ready);
     m_unplayable = new TUnplayableNote;
@@ -139,25 +131,7 @@ TMainForm::TMainForm(audio::AudioEngine& engine, const DisplaySource& displays,
         *m_sounds, *m_pictures, *FSettings, [this](const QString& m) { reportError(m); }, this);
     m_remoteStatus = new TRemoteStatus(*m_remote, *FSettings, save);
     m_output->addAtStart(m_remoteStatus);
-    // The master level in a row of its own above the output's.
-    m_master = new TMasterStrip(m_engine, *FSettings, save, PanelSounds);
-    {
-        auto* column = static_cast<QVBoxLayout*>(PanelSounds->layout());
-        column->insertWidget(column->indexOf(m_output), m_master);
-    }
-    connect(m_sounds, &TSoundBoard::playingChanged, m_master,
-            [this] { m_master->setPlaying(!m_sounds->playing().isEmpty()); });
-    m_sounds->setDoublePressGuard(m_master->doublePressGuard());
-    connect(m_master, &TMasterStrip::doublePressGuardChanged, m_sounds,
-            &TSoundBoard::setDoublePressGuard);
-    connect(m_remote, &TRemoteControl::masterLevelAsked, m_master, &TMasterStrip::setLevelDb);
-    m_loudness = new TLoudnessMatch(*m_sounds, std::make_shared<LoudnessCache>(), this);
-    m_loudness->setTarget(
-        FSettings->ReadFloat(keys::Application, keys::LoudnessTarget, keys::LoudnessTargetDefault));
-    m_loudness->setEnabled(m_master->matchLoudness());
-    connect(m_master, &TMasterStrip::matchLoudnessChanged, m_loudness, &TLoudnessMatch::setEnabled);
-    // Measured once every cue is ready: never in the way of the heads' decoding.
-    connect(m_ready, &TReadyCounter::allReady, m_loudness, &TLoudnessMatch::analyse);
+    wireShowTools(save);
     CreateEffectMenu();
     m_monitors->DisplayChanged.start();
     watchDisplays();
@@ -193,6 +167,27 @@ TMainForm::TMainForm(audio::AudioEngine& engine, const DisplaySource& displays,
     };
 }
 
+void TMainForm::wireShowTools(const std::function<void()>& save)
+{
+    // The master level in a row of its own above the output's.
+    m_master = new TMasterStrip(m_engine, *FSettings, save, PanelSounds);
+    auto* column = static_cast<QVBoxLayout*>(PanelSounds->layout());
+    column->insertWidget(column->indexOf(m_output), m_master);
+    connect(m_sounds, &TSoundBoard::playingChanged, m_master,
+            [this] { m_master->setPlaying(!m_sounds->playing().isEmpty()); });
+    m_sounds->setDoublePressGuard(m_master->doublePressGuard());
+    connect(m_master, &TMasterStrip::doublePressGuardChanged, m_sounds,
+            &TSoundBoard::setDoublePressGuard);
+    connect(m_remote, &TRemoteControl::masterLevelAsked, m_master, &TMasterStrip::setLevelDb);
+    m_loudness = new TLoudnessMatch(*m_sounds, std::make_shared<LoudnessCache>(), this);
+    m_loudness->setTarget(
+        FSettings->ReadFloat(keys::Application, keys::LoudnessTarget, keys::LoudnessTargetDefault));
+    m_loudness->setEnabled(m_master->matchLoudness());
+    connect(m_master, &TMasterStrip::matchLoudnessChanged, m_loudness, &TLoudnessMatch::setEnabled);
+    // Measured once every cue is ready: never in the way of the heads' decoding.
+    connect(m_ready, &TReadyCounter::allReady, m_loudness, &TLoudnessMatch::analyse);
+}
+
 TMainForm::~TMainForm()
 {
     // Stop the show before anything is freed, then write the settings once more.
@@ -207,6 +202,26 @@ TMainForm::~TMainForm()
     }
 }
 
+namespace {
+// A button of the sound strip: 160 wide, as tall as the folder box, never taking the focus
+// (the keys belong to the show); `fill`/`pressed`: a bold white caption on that colour.
+QPushButton* stripButton(const QString& text, const QString& name, int height, QWidget* parent,
+                         const char* fill = nullptr, const char* pressed = nullptr)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedSize(160, height);
+    if (fill)
+        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: "
+                                        "bold; font-size: 12pt; border: 1px solid white; "
+                                        "border-radius: 3px; } QPushButton:pressed { background: "
+                                        "%2; }")
+                             .arg(QLatin1String(fill), QLatin1String(pressed)));
+    return b;
+}
+} // namespace
+
 void TMainForm::buildLayout()
 {
     auto* root = new QHBoxLayout(this);
@@ -214,7 +229,43 @@ void TMainForm::buildLayout()
     root->setSpacing(0);
     root->setSizeConstraint(QLayout::SetNoConstraint);
     setMinimumSize(split::kMinClientWidth, split::kMinWindowHeight);
+    buildSoundPanel(root);
 
+    ImagesSplitter = new TSplitterHandle(this);
+    connect(ImagesSplitter, &TSplitterHandle::dragged, this, [this](int dx) {
+        if (!FInitialized || FResizing) return;
+        setPanelImagesWidth(PanelImages->width() - dx);
+        PanelImagesResize();
+    });
+    connect(ImagesSplitter, &TSplitterHandle::released, this, &TMainForm::ImagesSplitterMouseUp);
+    root->addWidget(ImagesSplitter);
+    buildPicturePanel(root);
+    ImagesSplitter->hide();
+
+    m_soundScan = new TFolderScanner(TFolderScanner::Kind::Sounds, this);
+    m_pictureScan = new TFolderScanner(TFolderScanner::Kind::Pictures, this);
+    connect(m_soundScan, &TFolderScanner::scanned, this, &TMainForm::soundsScanned);
+    connect(m_pictureScan, &TFolderScanner::scanned, this, &TMainForm::picturesScanned);
+    connect(m_soundScan, &TFolderScanner::slow, this, &TMainForm::folderSlow);
+    connect(m_pictureScan, &TFolderScanner::slow, this, &TMainForm::folderSlow);
+    m_folderWatch = new TFolderWatch(this);
+    connect(m_folderWatch, &TFolderWatch::appeared, this, [this](const QString& folder) {
+        UpdateSoundButtons(folder);
+        UpdateImageList(folder);
+    });
+
+    FolderDlg = new TFolderDialog(this);
+    FolderDlg->setObjectName(QStringLiteral("FolderDlg"));
+    FolderDlg->setCaption(QStringLiteral("Zvukové soubory"));
+    FolderDlg->setTitle(
+        QStringLiteral("Vyberte základní složku se zvukovými soubory. Podsložky vytvoří skupiny."));
+    FolderDlg->setOptions(optionBit(fdoNewDialogStyle));
+    FolderDlg->setDialogX(0);
+    FolderDlg->setDialogY(0);
+}
+
+void TMainForm::buildSoundPanel(QHBoxLayout* root)
+{
     PanelSounds = new QWidget(this);
     PanelSounds->setObjectName(QStringLiteral("PanelSounds"));
     auto* soundsLayout = new QVBoxLayout(PanelSounds);
@@ -247,30 +298,17 @@ void TMainForm::buildLayout()
     strip->addWidget(FolderEdit, 1);
     // Silences the show at once (Space does the same from anywhere in the window); the
     // folder and the board stay.
-    StopAllBtn = new QPushButton(QStringLiteral("Zastavit vše"), PanelSoundControls);
-    StopAllBtn->setObjectName(QStringLiteral("StopAllBtn"));
-    StopAllBtn->setFocusPolicy(Qt::NoFocus);
-    StopAllBtn->setFixedSize(160, FolderEdit->height());
-    StopAllBtn->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #B3261E; color: white; font-weight: bold; font-size: 12pt;"
-        " border: 1px solid white; border-radius: 3px; }"
-        "QPushButton:pressed { background: #7A1A14; }"));
+    StopAllBtn = stripButton(QStringLiteral("Zastavit vše"), QStringLiteral("StopAllBtn"),
+                             FolderEdit->height(), PanelSoundControls, "#B3261E", "#7A1A14");
     strip->addWidget(StopAllBtn);
     // Holds every playing sound where it is (the Pause key does the same); a second press
     // takes them up again.
-    m_pauseAll = new QPushButton(QStringLiteral("Pozastavit vše"), PanelSoundControls);
-    m_pauseAll->setObjectName(QStringLiteral("PauseAllBtn"));
-    m_pauseAll->setFocusPolicy(Qt::NoFocus);
-    m_pauseAll->setFixedSize(160, FolderEdit->height());
-    m_pauseAll->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #4A2370; color: white; font-weight: bold; font-size: 12pt;"
-        " border: 1px solid white; border-radius: 3px; }"
-        "QPushButton:pressed { background: #2F1648; }"));
+    m_pauseAll = stripButton(QStringLiteral("Pozastavit vše"), QStringLiteral("PauseAllBtn"),
+                             FolderEdit->height(), PanelSoundControls, "#4A2370", "#2F1648");
     strip->addWidget(m_pauseAll);
-    VolumesResetBtn = new QPushButton(QStringLiteral("Obnovit hlasitost"), PanelSoundControls);
-    VolumesResetBtn->setObjectName(QStringLiteral("VolumesResetBtn"));
-    VolumesResetBtn->setFocusPolicy(Qt::NoFocus);
-    VolumesResetBtn->setFixedSize(160, FolderEdit->height());
+    VolumesResetBtn =
+        stripButton(QStringLiteral("Obnovit hlasitost"), QStringLiteral("VolumesResetBtn"),
+                    FolderEdit->height(), PanelSoundControls);
     connect(VolumesResetBtn, &QPushButton::clicked, this, &TMainForm::VolumesResetBtnClick);
     strip->addWidget(VolumesResetBtn);
     soundsLayout->addWidget(PanelSoundControls);
@@ -282,16 +320,10 @@ void TMainForm::buildLayout()
     connect(SoundsScrollBox, &TScrollBox::resized, this, &TMainForm::UpdateSoundsHeight);
     soundsLayout->addWidget(SoundsScrollBox, 1);
     root->addWidget(PanelSounds, 1);
+}
 
-    ImagesSplitter = new TSplitterHandle(this);
-    connect(ImagesSplitter, &TSplitterHandle::dragged, this, [this](int dx) {
-        if (!FInitialized || FResizing) return;
-        setPanelImagesWidth(PanelImages->width() - dx);
-        PanelImagesResize();
-    });
-    connect(ImagesSplitter, &TSplitterHandle::released, this, &TMainForm::ImagesSplitterMouseUp);
-    root->addWidget(ImagesSplitter);
-
+void TMainForm::buildPicturePanel(QHBoxLayout* root)
+{
     PanelImages = new QWidget(this);
     PanelImages->setObjectName(QStringLiteral("PanelImages"));
     PanelImages->setFixedWidth(split::kSplitterMinSize);
@@ -327,31 +359,9 @@ void TMainForm::buildLayout()
     imagesLayout->addWidget(ImagesScrollBox, 1);
     root->addWidget(PanelImages);
     PanelImages->hide();
-    ImagesSplitter->hide();
 
     EffectPopupMenu = new QMenu(this);
     EffectPopupMenu->setObjectName(QStringLiteral("EffectPopupMenu"));
-
-    m_soundScan = new TFolderScanner(TFolderScanner::Kind::Sounds, this);
-    m_pictureScan = new TFolderScanner(TFolderScanner::Kind::Pictures, this);
-    connect(m_soundScan, &TFolderScanner::scanned, this, &TMainForm::soundsScanned);
-    connect(m_pictureScan, &TFolderScanner::scanned, this, &TMainForm::picturesScanned);
-    connect(m_soundScan, &TFolderScanner::slow, this, &TMainForm::folderSlow);
-    connect(m_pictureScan, &TFolderScanner::slow, this, &TMainForm::folderSlow);
-    m_folderWatch = new TFolderWatch(this);
-    connect(m_folderWatch, &TFolderWatch::appeared, this, [this](const QString& folder) {
-        UpdateSoundButtons(folder);
-        UpdateImageList(folder);
-    });
-
-    FolderDlg = new TFolderDialog(this);
-    FolderDlg->setObjectName(QStringLiteral("FolderDlg"));
-    FolderDlg->setCaption(QStringLiteral("Zvukové soubory"));
-    FolderDlg->setTitle(
-        QStringLiteral("Vyberte základní složku se zvukovými soubory. Podsložky vytvoří skupiny."));
-    FolderDlg->setOptions(optionBit(fdoNewDialogStyle));
-    FolderDlg->setDialogX(0);
-    FolderDlg->setDialogY(0);
 }
 
 void TMainForm::SaveSettings()

@@ -17,6 +17,7 @@
 
 class QAction;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -193,6 +194,10 @@ private:
     TUnplayableNote* m_unplayable = nullptr;
     TRemoteControl* m_remote = nullptr;
     TRemoteStatus* m_remoteStatus = nullptr;
+    void buildSoundPanel(QHBoxLayout* root);
+    void buildPicturePanel(QHBoxLayout* root);
+    /// The master strip, matched loudness and the double-press guard, wired to the boards.
+    void wireShowTools(const std::function<void()>& save);
     TMasterStrip* m_master = nullptr;
     TLoudnessMatch* m_loudness = nullptr;
     TFolderWatch* m_folderWatch = nullptr;

@@ -251,4 +251,12 @@ void TPictureBoard::ImagesScrollTimer()
     if (arrived || m_box->offset() == before) ImagesScroll.stop();
 }
 
+std::pair<int, int> TPictureBoard::readiness() const
+{
+    int all = 0;
+    for (int i = 0; i < board()->childCount(); ++i)
+        all += qobject_cast<TPictureButton*>(board()->childAt(i)) ? 1 : 0;
+    return {std::max(0, all - threads()), all};
+}
+
 } // namespace ozv

@@ -58,6 +58,9 @@ public:
     TScrollBox* scrollBox() const { return m_box; }
     TThumbnailLoader& loader() { return m_loader; }
     int threads() const { return FThreads.load(); }
+    /// Pictures whose thumbnail is made (those whose decode is still under way are not), and
+    /// all pictures of the board.
+    std::pair<int, int> readiness() const;
     double scrollTarget() const { return m_scrollTarget; }
     QTimer* scrollTimer() { return &ImagesScroll; }
 

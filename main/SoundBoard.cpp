@@ -120,6 +120,16 @@ QList<TSoundButton*> TSoundBoard::buttons() const
     return out;
 }
 
+std::pair<int, int> TSoundBoard::readiness() const
+{
+    int ready = 0, all = 0;
+    for (TSoundButton* b : buttons()) {
+        ++all;
+        ready += b->MediaPlayer()->ready() ? 1 : 0;
+    }
+    return {ready, all};
+}
+
 TSoundButton* TSoundBoard::soundNumber(int n) const
 {
     return m_board->nthOf<TSoundButton>(n);

@@ -80,6 +80,8 @@ public:
     QList<TSoundButton*> buttons() const;
     /// Sound button `n` (from 1, in board order), or null.
     TSoundButton* soundNumber(int n) const;
+    /// Sounds whose start is instant now (head decoded, file in memory or streaming), and all.
+    std::pair<int, int> readiness() const;
     /// The number of `button` (from 1, in board order), 0 when it is not on the board.
     int numberOf(const TSoundButton* button) const;
 
