@@ -10,7 +10,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <ostream>
+#include <vector>
 
 /// Readable QStrings in test failures.
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -24,6 +27,16 @@ namespace ozv::test {
 inline QString S(const char* utf8)
 {
     return QString::fromUtf8(utf8);
+}
+
+/// The largest jump between two frames in a row of the left channel of interleaved stereo:
+/// what a click would be.
+inline float maxStep(const std::vector<float>& stereo)
+{
+    float m = 0;
+    for (std::size_t i = 2; i < stereo.size(); i += 2)
+        m = std::max(m, std::abs(stereo[i] - stereo[i - 2]));
+    return m;
 }
 
 /// A QStringList from UTF-8 source texts.

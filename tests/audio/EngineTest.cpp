@@ -16,6 +16,7 @@
 #include <tuple>
 
 using namespace ozv::audio;
+using ozv::test::maxStep;
 using ozv::test::TempFolder;
 using State = TMediaPlayer::TMediaState;
 
@@ -56,14 +57,6 @@ float peak(const std::vector<float>& s, std::size_t from = 0, std::size_t to = S
     float m = 0;
     for (std::size_t i = from; i < std::min(to, s.size()); ++i)
         m = std::max(m, std::fabs(s[i]));
-    return m;
-}
-
-float maxStep(const std::vector<float>& s)
-{
-    float m = 0;
-    for (std::size_t i = 2; i < s.size(); i += 2)
-        m = std::max(m, std::fabs(s[i] - s[i - 2]));
     return m;
 }
 

@@ -57,14 +57,6 @@ std::vector<long> framesHeard(const std::vector<float>& out, long length)
     return heard;
 }
 
-float maxLeftStep(const std::vector<float>& s)
-{
-    float m = 0;
-    for (std::size_t i = 2; i < s.size(); i += 2)
-        m = std::max(m, std::fabs(s[i] - s[i - 2]));
-    return m;
-}
-
 } // namespace
 
 TEST(ShowControls, PauseAndResumeGoOnFromTheSameFrameWithoutAClick)
@@ -94,7 +86,7 @@ TEST(ShowControls, PauseAndResumeGoOnFromTheSameFrameWithoutAClick)
 
     // Down and up again over 20 ms (after the start's own ramp): no step larger than the
     // pause's ramp allows.
-    EXPECT_LE(maxLeftStep(std::vector<float>(all.begin() + 2 * kRampFrames, all.end())),
+    EXPECT_LE(ozv::test::maxStep(std::vector<float>(all.begin() + 2 * kRampFrames, all.end())),
               0.5f / kPauseRampFrames * 1.01f);
     // Frame after frame, through the pause: the only one not heard is the one the pause's ramp
     // ended on (played at zero gain).
@@ -132,7 +124,8 @@ TEST(ShowControls, ALoopGoesRoundWithoutAGapAndEndsWithItsPassWhenTurnedOff)
         }
         EXPECT_EQ(passes, 4);
         // Steady at its level across every seam.
-        EXPECT_EQ(maxLeftStep(std::vector<float>(looping.begin() + 2 * kRampFrames, looping.end())),
+        EXPECT_EQ(ozv::test::maxStep(
+                      std::vector<float>(looping.begin() + 2 * kRampFrames, looping.end())),
                   0.0f);
         // The clock shows the place in the pass under way.
         EXPECT_NEAR(double(player.CurrentTime()), double(length / 2) * 1e7 / kMixRate, 1e5);
@@ -147,42 +140,37 @@ TEST(ShowControls, ALoopGoesRoundWithoutAGapAndEndsWithItsPassWhenTurnedOff)
     }
 }
 
-TEST(ShowControls, AFadeInComesUpEvenlyOverItsTime)
+TEST(ShowControls, AFadeInAndAVolumeStepAreEachOneEvenSlope)
 {
-    TempFolder dir;
-    const QString path = dir.prepare(QStringLiteral("dc.wav"));
-    ozv::fixtures::writeConstant(path, kMixRate, 3, 0.5f);
-    Offline o;
-    TMediaPlayer player(o.engine);
-    player.setFileName(path);
-    player.setFadeIn(1000);
-    o.engine.waitUntilIdle();
-    player.Play();
-    const std::vector<float> out = o.render(kMixRate * 3 / 2);
-    for (int i = 0; i < kMixRate * 3 / 2; i += 480) {
-        const float expected = 0.5f * std::min(1.0f, float(i + 1) / float(kMixRate));
-        ASSERT_NEAR(out[std::size_t(2 * i)], expected, 1e-4) << "frame " << i;
-    }
-}
-
-TEST(ShowControls, AVolumeStepOverATickIsOneEvenSlope)
-{
-    // The "Fade" steps of the board: each level is reached over the 200 ms to the next tick.
-    TempFolder dir;
-    const QString path = dir.prepare(QStringLiteral("dc.wav"));
-    ozv::fixtures::writeConstant(path, kMixRate, 3, 0.5f);
-    Offline o;
-    TMediaPlayer player(o.engine);
-    player.setFileName(path);
-    o.engine.waitUntilIdle();
-    player.Play();
-    o.render(kMixRate / 10);
-    player.setVolume(0.5f, 200);
-    const std::vector<float> out = o.render(kMixRate / 2);
-    constexpr int kStep = kMixRate / 5;
-    for (int i = 0; i < kMixRate / 2; i += 97) {
-        const float expected = 0.5f - 0.25f * std::min(1.0f, float(i + 1) / float(kStep));
-        ASSERT_NEAR(out[std::size_t(2 * i)], expected, 1e-4) << "frame " << i;
+    // A fade-in of 1 s from silence; a "Fade" step of the board, its level reached over the
+    // 200 ms to the next tick.
+    struct Case
+    {
+        int fadeInMs;
+        float from, to;
+        int frames;
+    };
+    for (const Case& c : {Case{1000, 0.0f, 0.5f, kMixRate}, Case{0, 0.5f, 0.25f, kMixRate / 5}}) {
+        SCOPED_TRACE(c.fadeInMs);
+        TempFolder dir;
+        const QString path = dir.prepare(QStringLiteral("dc.wav"));
+        ozv::fixtures::writeConstant(path, kMixRate, 3, 0.5f);
+        Offline o;
+        TMediaPlayer player(o.engine);
+        player.setFileName(path);
+        player.setFadeIn(c.fadeInMs);
+        o.engine.waitUntilIdle();
+        player.Play();
+        if (c.fadeInMs == 0) {
+            o.render(kMixRate / 10);
+            player.setVolume(c.to / 0.5f, 200);
+        }
+        const std::vector<float> out = o.render(c.frames * 3 / 2);
+        for (int i = 0; i < c.frames * 3 / 2; i += 97) {
+            const float expected =
+                c.from + (c.to - c.from) * std::min(1.0f, float(i + 1) / float(c.frames));
+            ASSERT_NEAR(out[std::size_t(2 * i)], expected, 1e-4) << "frame " << i;
+        }
     }
 }
 

@@ -66,8 +66,13 @@ def menu(p, *keys):
     p.xdo("mousemove", "400", "470")
 
 
-def heard_loop(capture, after_s):
-    """The fade-in's rise and how long the loop sound was heard, from its first sound on."""
+def play_loop(p, capture, after_s):
+    """Plays the loop sound for 3.5 s and stops all; then its fade-in's rise and how long it was
+    heard, from its first sound on."""
+    p.key("w")
+    time.sleep(3.5)
+    p.key("space")
+    time.sleep(1.5)
     samples = e2e.read_capture(capture)
     start = e2e.first_sound(samples, after_s, threshold=0.003)
     if start is None:
@@ -118,12 +123,7 @@ def main():
         stored = e2e.ini_text(settings)
         e2e.check("the loop and the fade-in are stored", "02 Déšť.wav.Loop=1" in stored and
                   "02 Déšť.wav.FadeIn=1000" in stored, stored)
-        mark = os.path.getsize(capture) / 8 / RATE
-        p.key("w")
-        time.sleep(3.5)
-        p.key("space")
-        time.sleep(1.5)
-        early, late, heard = heard_loop(capture, mark)
+        early, late, heard = play_loop(p, capture, os.path.getsize(capture) / 8 / RATE)
         e2e.check("the loop sound fades in", early is not None and early < 0.15 and late > 0.4,
                   f"first 0.1 s {early}, after 1.1 s {late}")
         e2e.check("and goes on past its 1 s end", heard > 2.5, f"{heard:.2f} s")
@@ -141,11 +141,7 @@ def main():
         capture = os.path.join(stage.work, "run2.raw")
         p = e2e.Program(exe, stage.display, settings, capture, show, cwd=show)
         stage.later(p.stop)
-        p.key("w")
-        time.sleep(3.5)
-        p.key("space")
-        time.sleep(1.5)
-        early, late, heard = heard_loop(capture, 0.0)
+        early, late, heard = play_loop(p, capture, 0.0)
         e2e.check("after a restart the sound still fades in and loops",
                   early is not None and early < 0.15 and late > 0.4 and heard > 2.5,
                   f"first 0.1 s {early}, after 1.1 s {late}, heard {heard:.2f} s")

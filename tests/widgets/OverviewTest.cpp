@@ -42,19 +42,6 @@ protected:
     TSoundBoard& board() { return form->sounds(); }
     TSoundButton* button(int i) { return board().buttons().value(i); }
     void tick() { board().PlaybackTimer(); }
-    /// The loudest sample of the next `frames` frames the engine plays.
-    float peakOf(int frames)
-    {
-        std::vector<float> out(2 * std::size_t(audio::AudioEngine::kPeriodFrames));
-        float peak = 0;
-        for (int done = 0; done < frames; done += audio::AudioEngine::kPeriodFrames) {
-            engine->waitUntilIdle();
-            engine->render(out.data(), audio::AudioEngine::kPeriodFrames);
-            for (float v : out)
-                peak = std::max(peak, std::fabs(v));
-        }
-        return peak;
-    }
     void space(QWidget* target)
     {
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, S(" "));
@@ -72,21 +59,21 @@ TEST_F(Overview, StopAllFadesEverySoundOutOverASecond)
     engine->waitUntilIdle();
     button(0)->click();
     button(1)->click();
-    const float full = peakOf(4800);
+    const float full = render(4800);
     ASSERT_GT(full, 0.1f);
     form->StopAllBtn->click();
     EXPECT_FALSE(button(0)->isChecked()); // up, as a fading sound's button is
     EXPECT_EQ(board().playing().size(), 2);
     // Ten windows of 0.1 s: each starts at the ramp's 1 - 0.1 i.
     for (int i = 0; i < 10; ++i) {
-        const float level = peakOf(4800) / full;
+        const float level = render(4800) / full;
         EXPECT_NEAR(level, 1.0 - 0.1 * i, 0.04) << "window " << i;
         if (i == 9) break; // the fade ends within this window
         tick();            // the board's timer lets the fading sounds go on
         ASSERT_EQ(board().playing().size(), 2) << "window " << i;
         EXPECT_TRUE(form->nowPlaying().entries().at(0).fading);
     }
-    EXPECT_EQ(peakOf(4800), 0.0f);
+    EXPECT_EQ(render(4800), 0.0f);
     tick();
     EXPECT_TRUE(board().playing().isEmpty()); // ended as a sound ends by itself
     EXPECT_TRUE(form->nowPlaying().entries().empty());
@@ -96,7 +83,7 @@ TEST_F(Overview, StopAllFadesEverySoundOutOverASecond)
         EXPECT_EQ(button(i)->MediaPlayer()->State(), audio::TMediaPlayer::TMediaState::Stopped);
     }
     button(0)->click(); // and starts again from its beginning
-    EXPECT_GT(peakOf(4800), 0.1f);
+    EXPECT_GT(render(4800), 0.1f);
 }
 
 TEST_F(Overview, ASecondStopAllCutsWhatFadesAndSpaceDoesItFromAnyFocus)
@@ -106,7 +93,7 @@ TEST_F(Overview, ASecondStopAllCutsWhatFadesAndSpaceDoesItFromAnyFocus)
     open();
     engine->waitUntilIdle();
     button(0)->click();
-    const float full = peakOf(4800);
+    const float full = render(4800);
     // Space on the focused slider of the other sound: the stop-all, not a volume step.
     QWidget* slider = button(1)->TrackBar();
     slider->setFocus();
@@ -114,14 +101,14 @@ TEST_F(Overview, ASecondStopAllCutsWhatFadesAndSpaceDoesItFromAnyFocus)
     space(slider);
     EXPECT_EQ(button(1)->TrackBar()->value(), volume);
     EXPECT_TRUE(button(0)->MediaPlayer()->fadingOut());
-    EXPECT_NEAR(peakOf(24000) / full, 1.0, 0.04); // fading: still near full at first
+    EXPECT_NEAR(render(24000) / full, 1.0, 0.04); // fading: still near full at first
     // A focused sound button is not clicked by it either: the second press cuts.
     button(1)->setFocus();
     space(button(1));
     EXPECT_FALSE(button(1)->isChecked());
     EXPECT_TRUE(board().playing().isEmpty());
-    peakOf(512); // the ramp of the cut
-    EXPECT_EQ(peakOf(4800), 0.0f);
+    render(512); // the ramp of the cut
+    EXPECT_EQ(render(4800), 0.0f);
     // Stopping nothing is no fault.
     space(form.get());
     EXPECT_TRUE(board().playing().isEmpty());
@@ -139,7 +126,7 @@ TEST_F(Overview, TheBandListsEverySoundWithItsTimes)
     last->click();
     button(0)->CheckBox()->setChecked(true); // fades when stopped
     button(0)->click();
-    peakOf(48000 * 2 + 4800);
+    render(48000 * 2 + 4800);
     tick();
     const auto& entries = form->nowPlaying().entries();
     ASSERT_EQ(entries.size(), 2u);
@@ -161,7 +148,7 @@ TEST_F(Overview, TheBandListsEverySoundWithItsTimes)
     tick();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_TRUE(entries[1].fading);
-    peakOf(48000 * 2);
+    render(48000 * 2);
     tick();
     ASSERT_EQ(entries.size(), 1u); // ended
     EXPECT_EQ(entries[0].caption, last->text());

@@ -32,18 +32,6 @@ protected:
     TSoundBoard& board() { return form->sounds(); }
     TSoundButton* button(int i) { return board().buttons().value(i); }
     audio::TMediaPlayer* player(int i) { return button(i)->MediaPlayer(); }
-    float peakOf(int frames)
-    {
-        std::vector<float> out(2 * std::size_t(audio::AudioEngine::kPeriodFrames));
-        float peak = 0;
-        for (int done = 0; done < frames; done += audio::AudioEngine::kPeriodFrames) {
-            engine->waitUntilIdle();
-            engine->render(out.data(), audio::AudioEngine::kPeriodFrames);
-            for (float v : out)
-                peak = std::max(peak, std::fabs(v));
-        }
-        return peak;
-    }
     void pauseKey()
     {
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Pause, Qt::NoModifier);
@@ -73,7 +61,7 @@ TEST_F(ShowTools, ThePauseKeyAndButtonHoldEverySoundWhereItStandsAndTakeItUpAgai
     engine->waitUntilIdle();
     button(0)->click();
     button(1)->click();
-    ASSERT_GT(peakOf(4800), 0.1f);
+    ASSERT_GT(render(4800), 0.1f);
     board().PlaybackTimer();
 
     pauseKey();
@@ -81,9 +69,9 @@ TEST_F(ShowTools, ThePauseKeyAndButtonHoldEverySoundWhereItStandsAndTakeItUpAgai
     EXPECT_TRUE(player(1)->paused());
     EXPECT_TRUE(button(0)->isChecked()); // still down: still its cue
     EXPECT_TRUE(button(0)->paused());
-    peakOf(1200); // the 20 ms ramp
+    render(1200); // the 20 ms ramp
     const qint64 heldAt = player(0)->CurrentTime();
-    EXPECT_EQ(peakOf(9600), 0.0f);
+    EXPECT_EQ(render(9600), 0.0f);
     board().PlaybackTimer();
     EXPECT_EQ(player(0)->CurrentTime(), heldAt); // the clock stands
     const auto& entries = form->nowPlaying().entries();
@@ -94,14 +82,14 @@ TEST_F(ShowTools, ThePauseKeyAndButtonHoldEverySoundWhereItStandsAndTakeItUpAgai
     // A sound started meanwhile plays; the next press pauses it too, and the one after takes
     // all three up again where they stood.
     button(2)->click();
-    EXPECT_GT(peakOf(4800), 0.1f);
+    EXPECT_GT(render(4800), 0.1f);
     pauseAll()->click();
     EXPECT_TRUE(player(2)->paused());
-    peakOf(1200);
-    EXPECT_EQ(peakOf(4800), 0.0f);
+    render(1200);
+    EXPECT_EQ(render(4800), 0.0f);
     pauseAll()->click();
     EXPECT_FALSE(player(0)->paused());
-    EXPECT_GT(peakOf(4800), 0.1f);
+    EXPECT_GT(render(4800), 0.1f);
     EXPECT_GT(player(0)->CurrentTime(), heldAt);
     EXPECT_LT(player(0)->CurrentTime(), heldAt + 2'000'000); // from its place, not the start
 }
@@ -220,15 +208,15 @@ TEST_F(ShowTools, TheMasterFaderSetsTheWholeMixAndIsStored)
     open();
     engine->waitUntilIdle();
     button(0)->click();
-    EXPECT_NEAR(peakOf(4800), 0.5f, 1e-3);
+    EXPECT_NEAR(render(4800), 0.5f, 1e-3);
     TMasterStrip& master = form->master();
     master.look(); // the meter shows the output's peak
     EXPECT_NEAR(master.meter()->level(), 20 * std::log10(0.5), 0.1);
     EXPECT_FALSE(master.meter()->overLit());
     master.fader()->setValue(-12); // -6 dB
-    peakOf(1200);                  // its ramp
+    render(1200);                  // its ramp
     engine->takeMeter();
-    EXPECT_NEAR(peakOf(4800), 0.5f * 0.501187f, 1e-3);
+    EXPECT_NEAR(render(4800), 0.5f * 0.501187f, 1e-3);
     EXPECT_NEAR(engine->takeMeter().peak, 0.5f * 0.501187f, 1e-3);
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("MasterLevelText"))->text(), S("-6,0 dB"));
     closeWindow();
@@ -239,8 +227,8 @@ TEST_F(ShowTools, TheMasterFaderSetsTheWholeMixAndIsStored)
     form->master().fader()->setValue(form->master().fader()->minimum());
     engine->waitUntilIdle();
     button(0)->click();
-    peakOf(2400);
-    EXPECT_EQ(peakOf(4800), 0.0f);
+    render(2400);
+    EXPECT_EQ(render(4800), 0.0f);
     closeWindow();
     EXPECT_EQ(IniStore(settingsPath()).ReadString(keys::Application, keys::MasterLevel, {}),
               S("-inf"));

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <cmath>
 
 namespace ozv::test {
 
@@ -98,13 +99,17 @@ void WidgetTest::waitForPicture()
         QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-void WidgetTest::render(int frames)
+float WidgetTest::render(int frames)
 {
     std::vector<float> buf(2 * audio::AudioEngine::kPeriodFrames);
+    float peak = 0;
     for (int done = 0; done < frames; done += audio::AudioEngine::kPeriodFrames) {
         engine->waitUntilIdle();
         engine->render(buf.data(), audio::AudioEngine::kPeriodFrames);
+        for (float v : buf)
+            peak = std::max(peak, std::fabs(v));
     }
+    return peak;
 }
 
 void WidgetTest::closeWindow()

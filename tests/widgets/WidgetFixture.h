@@ -39,8 +39,9 @@ protected:
     void loadThumbnails();
     /// Lets the chosen picture arrive on the picture monitor (it is decoded in the background).
     void waitForPicture();
-    /// Renders `frames` frames of the offline engine (background threads kept up).
-    void render(int frames);
+    /// Renders `frames` frames of the offline engine (background threads kept up); returns the
+    /// loudest sample played.
+    float render(int frames);
     QString settingsPath() const { return config.path(QStringLiteral("Settings.ini")); }
     /// The store as written now (the file is written when the window goes).
     void closeWindow();
