@@ -36,7 +36,7 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 sys.path.insert(0, here)
-import e2e_test as e2e  # noqa: E402  (the X server and the program)
+import harness as e2e  # noqa: E402  (the X server and the program)
 import recording  # noqa: E402  (what the sink plays)
 import xkeys  # noqa: E402  (keys from one X connection)
 

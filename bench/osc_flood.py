@@ -28,7 +28,7 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 sys.path.insert(0, here)
-import e2e_test as e2e  # noqa: E402  (the X server and the program)
+import harness as e2e  # noqa: E402  (the X server and the program)
 from stage import Stage  # noqa: E402  (the X server and the work folder, ended together)
 import soak  # noqa: E402  (the private sound server)
 import recording  # noqa: E402  (what the sink plays)

@@ -21,7 +21,7 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
-import e2e_test as e2e  # noqa: E402
+import harness as e2e  # noqa: E402
 from stage import Stage  # noqa: E402  (the X server and the work folder, ended together)
 
 

@@ -24,7 +24,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import e2e_test as e2e  # noqa: E402  (the X server, the program and the checks)
+import harness as e2e  # noqa: E402  (the X server, the program and the checks)
 
 
 def proc_figures(pid):

@@ -11,13 +11,13 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import e2e_test  # noqa: E402  (its X server)
+import harness  # noqa: E402  (its X server)
 
 
 def main():
     tests = sys.argv[1]
     display = ":%d" % (80 + os.getpid() % 9)
-    server, _ = e2e_test.start_x(display)
+    server, _ = harness.start_x(display)
     try:
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", OZV_QUIET_ERRORS="1")
         result = subprocess.run([tests, "--gtest_filter=FramePaths.*"], env=env, capture_output=True,

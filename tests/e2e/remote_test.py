@@ -26,7 +26,7 @@ import time
 import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import e2e_test as e2e  # noqa: E402  (the X server, the program and the checks)
+import harness as e2e  # noqa: E402  (the X server, the program and the checks)
 from stage import Stage  # noqa: E402  (the X server and the work folder, ended together)
 
 RATE = 48000

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Copyright (C) 2026 Ozvenka developers
 """The harness's stage for the end-to-end tests and the benches: a real X server with two
-monitors (e2e_test.start_x) on a free display and a work folder, and whatever else the run
+monitors (harness.start_x) on a free display and a work folder, and whatever else the run
 starts (sound servers, programs, mounts), ended together, last started first, however the run
 ends.
 
@@ -13,7 +13,7 @@ import os
 import shutil
 import tempfile
 
-import e2e_test as e2e
+import harness as e2e
 
 
 class Stage:
