@@ -165,28 +165,28 @@ void Mixer::apply(const MixerCommand& c)
     }
 }
 
-int Mixer::readVoice(Voice& v, float* dst, int count)
+int Mixer::readVoice(Voice& v, std::int64_t at, float* dst, int count)
 {
     const bool loop = v.playback->player->loop.load(std::memory_order_relaxed);
     if (!v.stream) {
         // The head holds the whole sound; a loop goes round it.
         if (v.passFrames <= 0) return -1;
-        while (v.pos >= v.passEnd) {
+        while (at >= v.passEnd) {
             if (!loop) return -1;
             v.passEnd += v.passFrames;
         }
-        const std::int64_t at = v.pos - (v.passEnd - v.passFrames);
-        const int n = int(std::min<std::int64_t>(count, v.passEnd - v.pos));
-        std::memcpy(dst, v.source->head.get() + 2 * at, sizeof(float) * 2 * std::size_t(n));
+        const std::int64_t inPass = at - (v.passEnd - v.passFrames);
+        const int n = int(std::min<std::int64_t>(count, v.passEnd - at));
+        std::memcpy(dst, v.source->head.get() + 2 * inPass, sizeof(float) * 2 * std::size_t(n));
         return n;
     }
     // The head first (the first pass only), then the streamed rest.
-    if (v.pos < v.headFrames) {
-        const int n = int(std::min<std::int64_t>(count, v.headFrames - v.pos));
-        std::memcpy(dst, v.source->head.get() + 2 * v.pos, sizeof(float) * 2 * std::size_t(n));
+    if (at < v.headFrames) {
+        const int n = int(std::min<std::int64_t>(count, v.headFrames - at));
+        std::memcpy(dst, v.source->head.get() + 2 * at, sizeof(float) * 2 * std::size_t(n));
         return n;
     }
-    if (v.pos < v.stream->firstFrame()) return 0;
+    if (at < v.stream->firstFrame()) return 0;
     // What the ring holds is looked at before its pass length: a ring holding frames of a next
     // pass has its length published already.
     std::int64_t n = std::min<std::int64_t>(count, v.stream->readable());
@@ -199,11 +199,11 @@ int Mixer::readVoice(Voice& v, float* dst, int count)
     if (v.passFrames > 0) {
         // The ring of a looping sound goes on with the next pass; one that no longer loops ends
         // where its pass does, whatever the ring holds beyond.
-        while (v.pos >= v.passEnd) {
+        while (at >= v.passEnd) {
             if (!loop) return -1;
             v.passEnd += v.passFrames;
         }
-        n = std::min(n, v.passEnd - v.pos);
+        n = std::min(n, v.passEnd - at);
     }
     return int(v.stream->read(dst, n));
 }
@@ -224,13 +224,11 @@ void Mixer::renderVoice(Voice& v, float* out, int frames)
         int got = 0;
         bool ended = false;
         while (got < chunk) {
-            const int n = readVoice(v, src + 2 * got, chunk - got);
+            const int n = readVoice(v, v.pos + got, src + 2 * got, chunk - got);
             if (n < 0) ended = true;
             if (n <= 0) break;
             got += n;
-            v.pos += n;
         }
-        v.pos -= got; // advanced below, frame by frame as they are mixed
         if (got == 0) {
             const bool exhausted =
                 ended || !v.stream || (v.stream->finished() && v.stream->readable() == 0);

@@ -157,8 +157,9 @@ private:
     void flushDeferred();
     Voice* voiceOf(const PlayerShared* player);
     void renderVoice(Voice& v, float* out, int frames);
-    /// Reads up to `count` frames of the voice's sound at its position into `dst`.
-    int readVoice(Voice& v, float* dst, int count);
+    /// Reads up to `count` frames of the voice's sound from position `at` into `dst`: how many,
+    /// 0 when none is there yet (a late stream), -1 when the sound has ended at `at`.
+    int readVoice(Voice& v, std::int64_t at, float* dst, int count);
     /// The master level and the limiter over the mixed frames, and the meter.
     void master(float* out, int frames);
 

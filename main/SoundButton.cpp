@@ -88,7 +88,7 @@ bool TSoundButton::fading() const
 
 bool TSoundButton::paused() const
 {
-    return isChecked() && m_player->paused();
+    return m_player->paused();
 }
 
 std::optional<TBoardButton::Face> TSoundButton::face() const

@@ -54,7 +54,7 @@ public:
 
     /// Playing: pressed. Fading: released while its sound still plays.
     bool fading() const;
-    /// Pressed, its sound held in a pause.
+    /// Its sound is held in a pause (pressed, or released while its "Fade" steps ran).
     bool paused() const;
     /// Shows the sound's loop and fade-in as small symbols at its foot ("↻", "◢ 2 s").
     void setCueOptions(const CueOptions& options);
