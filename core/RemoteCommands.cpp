@@ -2,6 +2,8 @@
 // Copyright (C) 2026 Ozvenka developers
 #include "RemoteCommands.h"
 
+#include "Levels.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cmath>
@@ -109,7 +111,7 @@ Parsed parseMessage(std::string_view address, std::span<const OscArgument> argum
         // The level in dB: 0 is a level here, not a release; one is needed.
         if (!first || !std::isfinite(*first)) return invalid;
         c.action = Action::MasterLevel;
-        c.level = std::clamp(*first, -60.0, 6.0);
+        c.level = std::clamp(*first, kMasterFloorDb, kMasterTopDb);
         return {Parsed::Verdict::Command, c};
     } else if (p.size() == 1 && p[0] == "subscribe") {
         c.action = Action::Subscribe;

@@ -29,7 +29,7 @@ TLevelMeter::TLevelMeter(QWidget* parent) : QWidget(parent)
     setToolTip(QStringLiteral("Výstup (špička); červená značka: přebuzeno, omezovač zasáhl"));
 }
 
-void TLevelMeter::show(float peak, bool over, int elapsedMs)
+void TLevelMeter::take(float peak, bool over, int elapsedMs)
 {
     const float db = peak > 0 ? std::max(kFloorDb, 20.0f * std::log10(peak)) : kFloorDb;
     const float fallen = m_levelDb - kFallDbPerSecond * float(elapsedMs) / 1000.0f;
@@ -185,7 +185,7 @@ void TMasterStrip::setPlaying(bool playing)
 void TMasterStrip::look()
 {
     const auto meter = m_engine.takeMeter();
-    m_meter->show(meter.peak, meter.over, kLookMs);
+    m_meter->take(meter.peak, meter.over, kLookMs);
     // Looks on until the meter has fallen back after the last sound: idle costs no wake-up.
     if (!m_playing && m_meter->settled()) m_look.stop();
 }

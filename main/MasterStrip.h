@@ -27,7 +27,7 @@ class TLevelMeter : public QWidget
 public:
     explicit TLevelMeter(QWidget* parent = nullptr);
     /// A look at the output: its peak (0..1) and whether it went over.
-    void show(float peak, bool over, int elapsedMs);
+    void take(float peak, bool over, int elapsedMs);
     float level() const { return m_levelDb; } // what the bar shows, dBFS
     bool overLit() const { return m_overMs > 0; }
     bool settled() const { return m_levelDb <= kFloorDb && m_overMs <= 0; }

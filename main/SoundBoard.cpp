@@ -64,10 +64,7 @@ void TSoundBoard::createGroup(const MediaGroup& group, const FolderScan& scan, i
         auto* button =
             new TSoundButton(m_engine, file, *probed, captionOf(baseNameOf(file)), volume, fade);
         button->setKeyDownHandler(m_keyDown);
-        const CueOptions options = readCueOptions(m_settings, file);
-        button->MediaPlayer()->setLoop(options.loop);
-        button->MediaPlayer()->setFadeIn(options.fadeInMs);
-        button->setCueOptions(options);
+        applyCueOptions(button, readCueOptions(m_settings, file));
         if (counter < kHotKeyCount) {
             button->setHotKey(kHotKeyAlphabet.at(counter), typedHint(counter));
             AddShortCut(counter, button);
@@ -318,12 +315,16 @@ void TSoundBoard::togglePause(TSoundButton* button)
     emit playingChanged();
 }
 
+void TSoundBoard::applyCueOptions(TSoundButton* button, const CueOptions& options)
+{
+    button->MediaPlayer()->setLoop(options.loop);
+    button->MediaPlayer()->setFadeIn(options.fadeInMs);
+    button->setCueOptions(options);
+}
+
 void TSoundBoard::setCueOptions(TSoundButton* button, const CueOptions& options)
 {
-    TMediaPlayer* player = button->MediaPlayer();
-    player->setLoop(options.loop);
-    player->setFadeIn(options.fadeInMs);
-    button->setCueOptions(options);
+    applyCueOptions(button, options);
     writeCueOptions(m_settings, button->TagString, options);
     m_saveSettings();
 }

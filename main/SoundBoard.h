@@ -116,6 +116,8 @@ private:
     KeyDownHandler m_keyDown;
     QChar typedHint(int index) const;
 
+    /// Gives `button`'s sound and face its loop and fade-in (nothing is stored).
+    void applyCueOptions(TSoundButton* button, const CueOptions& options);
     /// Within the double-press guard of the last press of `button` taken (and notes this one).
     bool guarded(const TSoundButton* button);
 
