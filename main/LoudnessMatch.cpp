@@ -31,7 +31,6 @@ TLoudnessMatch::TLoudnessMatch(TSoundBoard& sounds, std::shared_ptr<LoudnessCach
         m_cancel = std::make_shared<std::atomic<bool>>(false);
         m_pool.clear();
         m_queued.clear();
-        m_pending = 0;
         m_batch = 0;
     });
 }
@@ -54,7 +53,6 @@ void TLoudnessMatch::analyse()
         }
         if (m_queued.contains(path)) continue; // asked again before its figures came
         m_queued.insert(path);
-        ++m_pending;
         ++added;
         m_pool.submit([this, path, bytes = button->MediaPlayer()->memory(), cache = m_cache,
                        cancel = m_cancel, mail = m_mailbox.sender()] {
@@ -76,7 +74,7 @@ void TLoudnessMatch::analyse()
     }
     if (added > 0) {
         // Said on stderr, for the show's log (and the benchmarks).
-        std::fprintf(stderr, "ozvenka: Hlasitost: měří se %d zvuků\n", m_pending);
+        std::fprintf(stderr, "ozvenka: Hlasitost: měří se %d zvuků\n", pending());
         if (m_batch == 0) m_since.start();
         m_batch += added;
     }
@@ -88,8 +86,7 @@ void TLoudnessMatch::take(const QString& path, std::optional<LoudnessEntry> entr
 {
     if (current) {
         m_queued.remove(path);
-        m_pending = std::max(0, m_pending - 1);
-        if (m_pending == 0 && m_batch > 0) {
+        if (m_queued.isEmpty() && m_batch > 0) {
             std::fprintf(stderr, "ozvenka: Hlasitost změřena u %d zvuků za %.1f s\n", m_batch,
                          double(m_since.elapsed()) / 1000.0);
             m_batch = 0;

@@ -42,7 +42,7 @@ public:
     /// The figures of `path`, once measured (or taken from the cache).
     std::optional<LoudnessEntry> figuresOf(const QString& path) const;
     /// Files queued and not measured yet.
-    int pending() const { return m_pending; }
+    int pending() const { return int(m_queued.size()); }
 
 signals:
     /// The figures of one more file are in (or its file could not be measured).
@@ -62,7 +62,6 @@ private:
     QSet<QString> m_queued; // of the board that stands, not measured yet
     bool m_enabled = false;
     double m_target = -23.0;
-    int m_pending = 0;
     int m_batch = 0; // files of the batch under way, for its report
     QElapsedTimer m_since;
 };
