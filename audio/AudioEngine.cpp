@@ -340,13 +340,13 @@ void AudioEngine::pause(PlayerShared* player, bool paused)
 
 void AudioEngine::setMasterGain(float gain)
 {
-    m_mixer.setMasterGain(gain); // taken at the next period; silence needs no wake-up
+    m_mixerControl.setMasterGain(gain); // taken at the next period; silence needs no wake-up
 }
 
 Mixer::Meter AudioEngine::takeMeter()
 {
     OZV_GUI_THREAD_ONLY();
-    return m_mixer.takeMeter();
+    return m_mixerControl.takeMeter();
 }
 
 void AudioEngine::setGain(PlayerShared* player, float gain, int rampFrames)
@@ -363,7 +363,7 @@ void AudioEngine::setGain(PlayerShared* player, float gain, int rampFrames)
 void AudioEngine::send(const MixerCommand& command)
 {
     service();
-    if (!m_unsent.empty() || !m_mixer.push(command))
+    if (!m_unsent.empty() || !m_mixerControl.push(command))
         m_unsent.push_back(command); // in order, after the ones still waiting
     if (m_mode != Mode::Device) return;
     if (m_deviceOpen)
@@ -375,11 +375,11 @@ void AudioEngine::send(const MixerCommand& command)
 void AudioEngine::service()
 {
     OZV_GUI_THREAD_ONLY();
-    while (Playback* p = m_mixer.takeReturned()) {
+    while (Playback* p = m_mixerControl.takeReturned()) {
         delete p;
         --m_playbacksOut;
     }
-    while (!m_unsent.empty() && m_mixer.push(m_unsent.front()))
+    while (!m_unsent.empty() && m_mixerControl.push(m_unsent.front()))
         m_unsent.pop_front();
 }
 

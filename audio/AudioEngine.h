@@ -108,7 +108,7 @@ public:
     /// Playbacks given to the mixer and not yet handed back and freed (tests).
     int playbacksHeld() const { return m_playbacksOut; }
     /// Frames played as silence because a stream was late (any thread; see Mixer).
-    std::uint64_t lateFrames() const { return m_mixer.lateFrames(); }
+    std::uint64_t lateFrames() const { return m_mixerControl.lateFrames(); }
 
     // Offline mode, one thread -----------------------------------------------------------
     /// Mixes `frames` frames into `out` as the device callback would.
@@ -145,7 +145,10 @@ private:
     };
 
     const Mode m_mode;
+    // The consumer's end goes to the output's thread (through m_render) and to the watch while
+    // no device runs; the GUI thread uses only m_mixerControl.
     Mixer m_mixer;
+    Mixer::Control& m_mixerControl = m_mixer.control();
     Render m_render{m_mixer};
 
     SoundLoader m_loader;

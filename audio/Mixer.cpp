@@ -17,7 +17,7 @@ Mixer::~Mixer()
         delete c.playback;
     for (Voice& v : m_voices)
         if (v.active) delete v.playback;
-    while (Playback* p = takeReturned())
+    while (Playback* p = m_control.takeReturned())
         delete p;
     while (Playback* p = m_deferred) {
         m_deferred = p->nextDeferred;
@@ -25,15 +25,30 @@ Mixer::~Mixer()
     }
 }
 
-bool Mixer::push(const MixerCommand& command)
+bool Mixer::Control::push(const MixerCommand& command)
 {
-    return m_queue.push(command);
+    return m_mixer.m_queue.push(command);
 }
 
-Playback* Mixer::takeReturned()
+Playback* Mixer::Control::takeReturned()
 {
     Playback* p = nullptr;
-    return m_returns.pop(p) ? p : nullptr;
+    return m_mixer.m_returns.pop(p) ? p : nullptr;
+}
+
+void Mixer::Control::setMasterGain(float gain)
+{
+    m_mixer.m_masterTarget.store(gain, std::memory_order_relaxed);
+}
+
+std::uint64_t Mixer::Control::deferredReturns() const
+{
+    return m_mixer.m_deferredCount.load(std::memory_order_relaxed);
+}
+
+std::uint64_t Mixer::Control::lateFrames() const
+{
+    return m_mixer.m_lateFrames.load(std::memory_order_relaxed);
 }
 
 void Mixer::handBack(Playback* playback)
@@ -335,10 +350,10 @@ void Mixer::master(float* out, int frames)
     if (over) m_over.store(true, std::memory_order_relaxed);
 }
 
-Mixer::Meter Mixer::takeMeter()
+Mixer::Meter Mixer::Control::takeMeter()
 {
-    return {m_peak.exchange(0, std::memory_order_relaxed),
-            m_over.exchange(false, std::memory_order_relaxed)};
+    return {m_mixer.m_peak.exchange(0, std::memory_order_relaxed),
+            m_mixer.m_over.exchange(false, std::memory_order_relaxed)};
 }
 
 void Mixer::endAll()

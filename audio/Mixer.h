@@ -3,9 +3,10 @@
 #pragma once
 // The mixer: every playing sound is a voice summed into one stereo float stream. Commands come
 // from the GUI thread through a lock-free queue, and what the mixer no longer uses goes back
-// through another; each voice reports its position and its end through atomics of its player.
-// Every gain change, start and stop is ramped so that nothing clicks. process() takes no lock,
-// allocates and frees nothing and touches no file.
+// through another; the GUI thread holds its end as Mixer::Control, the consumer the Mixer; each
+// voice reports its position and its end through atomics of its player. Every gain change, start
+// and stop is ramped so that nothing clicks. process() takes no lock, allocates and frees nothing
+// and touches no file.
 
 #include "SoundSource.h"
 #include "SpscQueue.h"
@@ -83,15 +84,50 @@ public:
     /// Commands the GUI thread may have queued before the consumer takes them.
     static constexpr std::size_t kCommandCapacity = 4096;
 
+    /// What the output met since the last look: the highest sample level it sent (0..1) and
+    /// whether the mix went over full scale before the limiter (it was bent back).
+    struct Meter
+    {
+        float peak = 0;
+        bool over = false;
+    };
+
+    /// The GUI thread's end of the mixer: it sends commands, takes back the playbacks the
+    /// mixer is done with, sets the master level and reads the meter. The other end (process,
+    /// endAll, idle) belongs to the consumer; each thread is given only its own end.
+    class Control
+    {
+    public:
+        /// False when the queue is full (the command is not taken).
+        bool push(const MixerCommand& command);
+        /// The next playback the mixer has finished with, or null. Taking every returned
+        /// playback before each push keeps the return queue from filling.
+        Playback* takeReturned();
+        /// The master level, a linear gain (0 silences, 2 is +6 dB), ramped over
+        /// kPauseRampFrames. Taken at the consumer's next period.
+        void setMasterGain(float gain);
+        Meter takeMeter();
+        /// Hand-backs that found the return queue full and waited in the mixer for room (more
+        /// starts were sent than the queue holds since returns were last taken).
+        std::uint64_t deferredReturns() const;
+        /// Frames that a voice could not play because its stream was late (silence instead
+        /// of the sound): 0 in a healthy run.
+        std::uint64_t lateFrames() const;
+
+    private:
+        friend class Mixer;
+        explicit Control(Mixer& mixer) : m_mixer(mixer) {}
+        Mixer& m_mixer;
+    };
+
     Mixer();
     /// Frees what the mixer still holds. No consumer may run any more.
     ~Mixer();
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
 
-    /// GUI thread only. False when the queue is full (the command is not taken).
-    bool push(const MixerCommand& command);
-    /// GUI thread only: the next playback the mixer has finished with, or null. Taking every
-    /// returned playback before each push keeps the return queue from filling.
-    Playback* takeReturned();
+    Control& control() { return m_control; }
+    const Control& control() const { return m_control; }
 
     /// The consumer: the audio callback, or whoever drives the mixer while no device runs.
     /// Mixes `frames` stereo frames into `out` (overwriting it).
@@ -102,29 +138,8 @@ public:
     /// The consumer, after process(): no voice sounds and no command waits, so the output is
     /// silence until the next command.
     bool idle() const { return m_sounding == 0 && m_queue.empty() && !m_deferred; }
-    /// Hand-backs that found the return queue full and waited in the mixer for room (the GUI
-    /// thread had sent more starts than the queue holds since it last took returns). Any thread.
-    std::uint64_t deferredReturns() const
-    {
-        return m_deferredCount.load(std::memory_order_relaxed);
-    }
     /// Voices sounding now (consumer thread, or tests).
     int activeVoices() const;
-    /// Frames that a voice could not play because its stream was late (silence instead of the
-    /// sound): 0 in a healthy run. Any thread.
-    std::uint64_t lateFrames() const { return m_lateFrames.load(std::memory_order_relaxed); }
-
-    /// The master level, a linear gain (0 silences, 2 is +6 dB), ramped over kPauseRampFrames.
-    /// Any thread.
-    void setMasterGain(float gain) { m_masterTarget.store(gain, std::memory_order_relaxed); }
-    /// What the output met since the last call (GUI thread): the highest sample level it sent
-    /// (0..1) and whether the mix went over full scale before the limiter (it was bent back).
-    struct Meter
-    {
-        float peak = 0;
-        bool over = false;
-    };
-    Meter takeMeter();
 
 private:
     struct Voice
@@ -182,6 +197,7 @@ private:
     std::atomic<bool> m_over{false};
     static constexpr int kScratchFrames = 1024;
     std::array<float, kScratchFrames * 2> m_scratch{};
+    Control m_control{*this};
 };
 
 } // namespace ozv::audio

@@ -335,20 +335,20 @@ TEST(Mixer, HandsBackEachPlaybackOnceWhenNoVoiceUsesItAnyMore)
     auto again = new Playback{replaced->player, replaced->source, nullptr};
     const std::weak_ptr<PlayerShared> watch = stopped->player;
     for (Playback* p : {ends, stopped, replaced})
-        ASSERT_TRUE(mixer.push(startCommand(p)));
+        ASSERT_TRUE(mixer.control().push(startCommand(p)));
     mixer.process(out.data(), 1024);
-    EXPECT_EQ(mixer.takeReturned(), ends);
-    EXPECT_EQ(mixer.takeReturned(), nullptr);
+    EXPECT_EQ(mixer.control().takeReturned(), ends);
+    EXPECT_EQ(mixer.control().takeReturned(), nullptr);
     MixerCommand stop;
     stop.type = MixerCommand::Stop;
     stop.player = stopped->player.get();
-    ASSERT_TRUE(mixer.push(stop));
-    ASSERT_TRUE(mixer.push(startCommand(again, 2)));
+    ASSERT_TRUE(mixer.control().push(stop));
+    ASSERT_TRUE(mixer.control().push(startCommand(again, 2)));
     mixer.process(out.data(), 100); // the ramps are not over: both still in use
-    EXPECT_EQ(mixer.takeReturned(), nullptr);
+    EXPECT_EQ(mixer.control().takeReturned(), nullptr);
     mixer.process(out.data(), 1024);
     std::set<Playback*> back;
-    while (Playback* p = mixer.takeReturned())
+    while (Playback* p = mixer.control().takeReturned())
         EXPECT_TRUE(back.insert(p).second);
     EXPECT_EQ(back, (std::set<Playback*>{stopped, replaced}));
     EXPECT_EQ(mixer.activeVoices(), 1); // the new start plays on
@@ -369,16 +369,16 @@ TEST(Mixer, HandsBackEveryPlaybackWhenMoreStartsThanTheQueueHoldsWereSent)
     for (int round = 0; round < 3; ++round) {
         for (std::size_t i = 0; i < Mixer::kCommandCapacity; ++i) {
             auto* p = new Playback{std::make_shared<PlayerShared>(), source, nullptr};
-            ASSERT_TRUE(mixer.push(startCommand(p)));
+            ASSERT_TRUE(mixer.control().push(startCommand(p)));
             sent.insert(p);
         }
         mixer.process(out.data(), 1024); // every one of them plays to its end
     }
-    EXPECT_GT(mixer.deferredReturns(), 0u);
+    EXPECT_GT(mixer.control().deferredReturns(), 0u);
     EXPECT_FALSE(mixer.idle()); // the deferred are still the mixer's
     std::set<Playback*> back;
     for (int i = 0; i < 10 && back.size() < sent.size(); ++i) {
-        while (Playback* p = mixer.takeReturned())
+        while (Playback* p = mixer.control().takeReturned())
             EXPECT_TRUE(back.insert(p).second);
         mixer.process(out.data(), 64);
     }
@@ -395,18 +395,18 @@ TEST(Mixer, ALateStreamIsCountedAsLateFrames)
     source->headIsWhole = false;
     auto stream = std::make_shared<StreamBuffer>(QString(), 1000, 4096);
     auto p = new Playback{std::make_shared<PlayerShared>(), source, stream};
-    ASSERT_TRUE(mixer.push(startCommand(p)));
+    ASSERT_TRUE(mixer.control().push(startCommand(p)));
     std::vector<float> out(2 * 4096);
     mixer.process(out.data(), 4096); // the head, then nothing streamed yet
-    EXPECT_EQ(mixer.lateFrames(), 4096u - 1000u);
+    EXPECT_EQ(mixer.control().lateFrames(), 4096u - 1000u);
     std::vector<float> more(2 * 2048, 0.25f);
     stream->write(more.data(), 2048);
     mixer.process(out.data(), 2048);
-    EXPECT_EQ(mixer.lateFrames(), 4096u - 1000u); // fed in time: nothing more
+    EXPECT_EQ(mixer.control().lateFrames(), 4096u - 1000u); // fed in time: nothing more
     stream->markFinished();
     mixer.process(out.data(), 1024);
-    EXPECT_EQ(mixer.lateFrames(), 4096u - 1000u); // the end is no lateness
-    EXPECT_EQ(mixer.takeReturned(), p);
+    EXPECT_EQ(mixer.control().lateFrames(), 4096u - 1000u); // the end is no lateness
+    EXPECT_EQ(mixer.control().takeReturned(), p);
     delete p;
 }
 

@@ -86,14 +86,14 @@ TEST(Latency, TheMixerIsIdleOnlyWhenNothingSoundsOrWaits)
     c.playback = new Playback{player, source, nullptr};
     c.headFrames = 1000;
     c.generation = 1;
-    ASSERT_TRUE(mixer.push(c));
+    ASSERT_TRUE(mixer.control().push(c));
     EXPECT_FALSE(mixer.idle()); // a start waits: the output must not stop now
     mixer.process(out.data(), 256);
     EXPECT_FALSE(mixer.idle()); // sounding
     for (int i = 0; i < 5; ++i)
         mixer.process(out.data(), 256);
     EXPECT_TRUE(mixer.idle()); // played to its end
-    while (Playback* p = mixer.takeReturned())
+    while (Playback* p = mixer.control().takeReturned())
         delete p;
 }
 

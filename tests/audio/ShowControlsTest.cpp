@@ -201,11 +201,11 @@ TEST(ShowControls, TheMasterLevelAndTheLimiter)
         start.playback = new Playback{player, source, nullptr};
         start.headFrames = kFrames;
         start.generation = 1;
-        ASSERT_TRUE(mixer.push(start));
-        mixer.setMasterGain(float(c.gain));
+        ASSERT_TRUE(mixer.control().push(start));
+        mixer.control().setMasterGain(float(c.gain));
         std::vector<float> out(std::size_t(kFrames * 2));
         mixer.process(out.data(), int(kFrames));
-        const Mixer::Meter meter = mixer.takeMeter();
+        const Mixer::Meter meter = mixer.control().takeMeter();
         // After the voice's and the master's ramps.
         const std::size_t from = 2 * kPauseRampFrames;
         float peak = 0;
@@ -220,7 +220,7 @@ TEST(ShowControls, TheMasterLevelAndTheLimiter)
         EXPECT_NEAR(peak, std::min(c.level * c.gain, 1.0), 0.11);
         EXPECT_GE(meter.peak, peak);
         EXPECT_EQ(meter.over, c.level * c.gain > 1.0);
-        EXPECT_EQ(mixer.takeMeter().peak, 0.0f); // taken
+        EXPECT_EQ(mixer.control().takeMeter().peak, 0.0f); // taken
     }
 }
 
