@@ -13,6 +13,7 @@
 #include "MediaFixtures.h"
 #include "PictureBoard.h"
 #include "PictureButton.h"
+#include "PicturePanel.h"
 #include "Thumbnail.h"
 #include "ThumbnailLoader.h"
 
@@ -175,8 +176,9 @@ static void BM_FolderChangeWithThumbnailsPending(benchmark::State& state)
         form.UpdateSoundButtons(next);
         form.UpdateImageList(next);
         auto firstThumbnail = [&] {
-            for (int i = 0; i < form.ImagesFlowLayout->childCount(); ++i)
-                if (auto* b = qobject_cast<TPictureButton*>(form.ImagesFlowLayout->childAt(i)))
+            for (int i = 0; i < form.PanelImages->ImagesFlowLayout->childCount(); ++i)
+                if (auto* b = qobject_cast<TPictureButton*>(
+                        form.PanelImages->ImagesFlowLayout->childAt(i)))
                     if (b->isEnabled()) return true;
             return false;
         };

@@ -15,11 +15,10 @@
 
 namespace ozv {
 
-TImageForm::TImageForm(IniStore& settings, const DisplaySource& displays, int mainDisplay,
-                       QPoint mainCentre, QWidget* mainWindow)
+TImageForm::TImageForm(IniStore& settings, const DisplaySource& displays, QWidget* mainWindow)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus),
-      m_mainWindow(mainWindow)
+      m_settings(settings), m_displays(displays), m_mainWindow(mainWindow)
 {
     setWindowTitle(QStringLiteral("Form1"));
     setObjectName(QStringLiteral("ImageForm"));
@@ -30,12 +29,6 @@ TImageForm::TImageForm(IniStore& settings, const DisplaySource& displays, int ma
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
-    if (TCrossFadeGl::gpuAvailable()) {
-        m_glView = new TCrossFadeGlView(this);
-    } else {
-        m_composer = std::make_unique<TFrameComposer>();
-        connect(m_composer.get(), &TFrameComposer::frameReady, this, [this] { update(); });
-    }
     resize(768, 835);
 
     m_animation.setStartValue(0.0);
@@ -50,12 +43,31 @@ TImageForm::TImageForm(IniStore& settings, const DisplaySource& displays, int ma
         m_u = 1.0;
         refresh();
     });
+}
 
+TImageForm::TImageForm(IniStore& settings, const DisplaySource& displays, int mainDisplay,
+                       QPoint mainCentre, QWidget* mainWindow)
+    : TImageForm(settings, displays, mainWindow)
+{
+    open(mainDisplay, mainCentre);
+}
+
+void TImageForm::open(int mainDisplay, QPoint mainCentre)
+{
+    if (m_opened) return;
+    m_opened = true;
+    if (TCrossFadeGl::gpuAvailable()) {
+        m_glView = new TCrossFadeGlView(this);
+        m_glView->setGeometry(rect());
+    } else {
+        m_composer = std::make_unique<TFrameComposer>();
+        connect(m_composer.get(), &TFrameComposer::frameReady, this, [this] { update(); });
+    }
     m_effect =
-        std::clamp(settings.ReadInteger(keys::Images, keys::Effect, keys::EffectDefault), 0, 10);
-    int monitor = settings.ReadInteger(keys::Images, keys::Monitor, keys::MonitorDefault);
+        std::clamp(m_settings.ReadInteger(keys::Images, keys::Effect, keys::EffectDefault), 0, 10);
+    int monitor = m_settings.ReadInteger(keys::Images, keys::Monitor, keys::MonitorDefault);
     if (monitor == mainDisplay) monitor = -1;
-    const auto all = displays.displays();
+    const auto all = m_displays.displays();
     for (int i = 0; i < int(all.size()); ++i) {
         if (i != monitor && monitor >= 0) continue;
         setBoundsRect(all[std::size_t(i)].bounds);
@@ -194,7 +206,7 @@ void TImageForm::refresh()
 {
     if (m_glView)
         m_glView->setFrame(m_start, m_target, progress());
-    else
+    else if (m_composer)
         m_composer->request(m_start, m_target, progress(), pictureSize());
 }
 
@@ -214,6 +226,7 @@ void TImageForm::presentPendingFrame()
         m_glView->grabFramebuffer(); // renders the frame asked for
         return;
     }
+    if (!m_composer) return;
     m_composer->waitUntilIdle();
     repaint();
 }
@@ -221,7 +234,7 @@ void TImageForm::presentPendingFrame()
 void TImageForm::paintEvent(QPaintEvent*)
 {
     if (m_glView) return;
-    if (m_composer->take(m_front)) ++m_framesPresented;
+    if (m_composer && m_composer->take(m_front)) ++m_framesPresented;
     QPainter p(this);
     if (m_front.size() == pictureSize()) {
         // Composed at the display's own pixels: drawn one to one, however the display is

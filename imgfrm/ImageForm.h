@@ -29,12 +29,22 @@ class TImageForm : public QWidget
 public:
     static constexpr int kFadeMs = 1000;
 
-    /// Creates the window and places it: on the stored picture monitor, or the first display
-    /// when none is stored or the stored one holds the main window (`mainDisplay`); hidden again
-    /// when it covers `mainCentre`; unplaced and hidden when the stored display is gone.
+    /// Creates the window, hidden and not yet placed: the main window makes it once, at its
+    /// own start, and opens it when the picture panel first shows. Until then it is nothing
+    /// to the show (no window on any display, no frame path, no thread).
+    TImageForm(IniStore& settings, const DisplaySource& displays, QWidget* mainWindow);
+    /// Creates the window and opens it at once.
     TImageForm(IniStore& settings, const DisplaySource& displays, int mainDisplay,
                QPoint mainCentre, QWidget* mainWindow);
     ~TImageForm() override;
+
+    /// Opens the window (once; later calls do nothing): reads the effect, makes the frame
+    /// path and places the window on the stored picture monitor, or the first display when
+    /// none is stored or the stored one holds the main window (`mainDisplay`); hidden again
+    /// when it covers `mainCentre`; unplaced and hidden when the stored display is gone.
+    void open(int mainDisplay, QPoint mainCentre);
+    /// The window has been opened: it takes pictures, effects and places.
+    bool opened() const { return m_opened; }
 
     /// Makes the target picture black; shows the window if it is hidden.
     void ClearBitmap();
@@ -105,7 +115,10 @@ private:
     /// Asks for the frame of the current state, to be presented when it is done.
     void refresh();
 
+    IniStore& m_settings;
+    const DisplaySource& m_displays;
     QPointer<QWidget> m_mainWindow;
+    bool m_opened = false;
     int m_effect = 0;
     QImage m_start, m_target;
     double m_u = 1.0;

@@ -24,6 +24,7 @@
 #include "Phrases.h"
 #include "PictureBoard.h"
 #include "PictureButton.h"
+#include "PicturePanel.h"
 #include "ReadyCounter.h"
 #include "RemoteControl.h"
 #include "RemoteDialog.h"
@@ -82,23 +83,26 @@ TMainForm::TMainForm(audio::AudioEngine& engine, const DisplaySource& displays,
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(kCaption);
     resize(816, 487);
-    buildLayout();
 
-    // Creation: the display under the window, the settings store, the effect menu.
+    // Creation: the settings store, the picture window (opened when the picture panel first
+    // shows), the layout, the display under the window, the effect menu.
     FSettings = std::make_unique<IniStore>(settingsPath);
     m_saver = std::make_unique<TSettingsSaver>(
         *FSettings, [this](const QString& m) { reportSettingsError(m); });
     auto keyDown = [this](QObject* sender, KeyArgs& args) { FormKeyDown(sender, args); };
     auto save = [this] { SaveSettings(); };
+    m_imageForm = std::make_unique<TImageForm>(*FSettings, m_displays, this);
+    connect(m_imageForm.get(), &TImageForm::stageChanged, this, &TMainForm::updateStage);
+    buildLayout();
     m_sounds = new TSoundBoard(SoundsFlowLayout, *FSettings, m_engine, save, keyDown, this);
     auto* layout = new TKeyboardLayout(this);
     m_sounds->setNumberRow(layout->numberRow());
     connect(layout, &TKeyboardLayout::changed, m_sounds, &TSoundBoard::setNumberRow);
     m_monitors = new TMonitorList(
-        cbMonitor, *FSettings, m_displays, [this] { return frameGeometry(); },
-        [this] { return m_imageForm.get(); }, save, this);
-    m_pictures = new TPictureBoard(
-        ImagesScrollBox, *m_monitors, [this] { return m_imageForm.get(); }, keyDown, this);
+        PanelImages->cbMonitor, *FSettings, m_displays, [this] { return frameGeometry(); },
+        *m_imageForm, save, this);
+    m_pictures =
+        new TPictureBoard(PanelImages->ImagesScrollBox, *m_monitors, *m_imageForm, keyDown, this);
     connect(m_pictures, &TPictureBoard::failed, this, &TMainForm::reportError);
     m_nowPlaying = new TNowPlayingBand(*m_sounds, PanelSounds);
     static_cast<QVBoxLayout*>(PanelSounds->layout())->insertWidget(1, m_nowPlaying);
@@ -123,7 +127,7 @@ TMainForm::TMainForm(audio::AudioEngine& engine, const DisplaySource& displays,
     m_output->addAtStart(m_unplayable);
     connect(m_sounds, &TSoundBoard::rebuilt, this,
             [this] { m_unplayable->setFiles(m_sounds->unplayable()); });
-    connect(cbMonitor, &QComboBox::currentIndexChanged, this, &TMainForm::updateStage);
+    connect(PanelImages->cbMonitor, &QComboBox::currentIndexChanged, this, &TMainForm::updateStage);
     connect(m_monitors, &TMonitorList::placed, this, &TMainForm::updateStage);
     m_keys = std::make_unique<TKeyboardControl>(*m_sounds, *m_pictures,
                                                 [this](const QString& m) { reportError(m); });
@@ -132,7 +136,7 @@ TMainForm::TMainForm(audio::AudioEngine& engine, const DisplaySource& displays,
     m_remoteStatus = new TRemoteStatus(*m_remote, *FSettings, save);
     m_output->addAtStart(m_remoteStatus);
     wireShowTools(save);
-    CreateEffectMenu();
+    PanelImages->CreateEffectMenu();
     m_monitors->DisplayChanged.start();
     watchDisplays();
     // The repeat filter, installed last, sees every key first: a held Space stops once.
@@ -193,7 +197,7 @@ TMainForm::~TMainForm()
     // Stop the show before anything is freed, then write the settings once more.
     m_sounds->StopAllSounds();
     SoundsFlowLayout->clearChildren();
-    ImagesFlowLayout->clearChildren();
+    PanelImages->ImagesFlowLayout->clearChildren();
     m_imageForm.reset();
     QString error;
     if (!writeSettingsNow(&error)) {
@@ -230,17 +234,12 @@ void TMainForm::buildLayout()
     root->setSizeConstraint(QLayout::SetNoConstraint);
     setMinimumSize(split::kMinClientWidth, split::kMinWindowHeight);
     buildSoundPanel(root);
-
-    ImagesSplitter = new TSplitterHandle(this);
-    connect(ImagesSplitter, &TSplitterHandle::dragged, this, [this](int dx) {
-        if (!FInitialized || FResizing) return;
-        setPanelImagesWidth(PanelImages->width() - dx);
-        PanelImagesResize();
-    });
-    connect(ImagesSplitter, &TSplitterHandle::released, this, &TMainForm::ImagesSplitterMouseUp);
-    root->addWidget(ImagesSplitter);
-    buildPicturePanel(root);
-    ImagesSplitter->hide();
+    PanelImages = new TPicturePanel(
+        *FSettings, *m_imageForm, [this] { SaveSettings(); }, this);
+    connect(PanelImages->ImagesScrollBox, &TScrollBox::resized, this,
+            &TMainForm::UpdateImagesHeight);
+    root->addWidget(PanelImages->ImagesSplitter);
+    root->addWidget(PanelImages);
 
     m_soundScan = new TFolderScanner(TFolderScanner::Kind::Sounds, this);
     m_pictureScan = new TFolderScanner(TFolderScanner::Kind::Pictures, this);
@@ -322,48 +321,6 @@ void TMainForm::buildSoundPanel(QHBoxLayout* root)
     root->addWidget(PanelSounds, 1);
 }
 
-void TMainForm::buildPicturePanel(QHBoxLayout* root)
-{
-    PanelImages = new QWidget(this);
-    PanelImages->setObjectName(QStringLiteral("PanelImages"));
-    PanelImages->setFixedWidth(split::kSplitterMinSize);
-    PanelImages->installEventFilter(this);
-    auto* imagesLayout = new QVBoxLayout(PanelImages);
-    imagesLayout->setContentsMargins(0, 0, 0, 0);
-    imagesLayout->setSpacing(0);
-    PanelImageControls = new QWidget(PanelImages);
-    PanelImageControls->setObjectName(QStringLiteral("PanelImageControls"));
-    PanelImageControls->setFixedHeight(48);
-    auto* imageStrip = new QHBoxLayout(PanelImageControls);
-    imageStrip->setContentsMargins(0, 8, 8, 8);
-    imageStrip->setSpacing(8);
-    cbMonitor = new QComboBox(PanelImageControls);
-    cbMonitor->setObjectName(QStringLiteral("cbMonitor"));
-    cbMonitor->setFixedHeight(32);
-    cbMonitor->setFocusPolicy(Qt::NoFocus); // keys stay with the show
-    cbMonitor->installEventFilter(this);    // and so does the wheel
-    imageStrip->addWidget(cbMonitor, 1);
-    EffectImg = new QLabel(PanelImageControls);
-    EffectImg->setObjectName(QStringLiteral("EffectImg"));
-    EffectImg->setFixedSize(32, 32);
-    EffectImg->setPixmap(drawEffectIcon(32 * int(std::ceil(devicePixelRatioF())), Qt::white));
-    EffectImg->setScaledContents(true);
-    EffectImg->installEventFilter(this);
-    imageStrip->addWidget(EffectImg);
-    imagesLayout->addWidget(PanelImageControls);
-    ImagesScrollBox = new TScrollBox(PanelImages);
-    ImagesScrollBox->setObjectName(QStringLiteral("ImagesScrollBox"));
-    ImagesFlowLayout = ImagesScrollBox->board();
-    ImagesFlowLayout->setObjectName(QStringLiteral("ImagesFlowLayout"));
-    connect(ImagesScrollBox, &TScrollBox::resized, this, &TMainForm::UpdateImagesHeight);
-    imagesLayout->addWidget(ImagesScrollBox, 1);
-    root->addWidget(PanelImages);
-    PanelImages->hide();
-
-    EffectPopupMenu = new QMenu(this);
-    EffectPopupMenu->setObjectName(QStringLiteral("EffectPopupMenu"));
-}
-
 void TMainForm::SaveSettings()
 {
     m_saver->SaveSettings();
@@ -407,25 +364,6 @@ void TMainForm::showErrorBox(const QString& message, QPointer<QMessageBox>* reus
 
 // ---- Start-up -----------------------------------------------------------------------------
 
-void TMainForm::CreateEffectMenu()
-{
-    const int stored = FSettings->ReadInteger(keys::Images, keys::Effect, keys::EffectDefault);
-    for (int i = 0; i < kEasingCount; ++i) {
-        QAction* item = EffectPopupMenu->addAction(kEasingNames[std::size_t(i)]);
-        item->setData(i);
-        item->setCheckable(true);
-        item->setChecked(i == stored);
-        connect(item, &QAction::triggered, this, [this, item] { EffectMenuItemClick(item); });
-    }
-    m_checkedEffect = stored;
-}
-
-void TMainForm::syncEffectMenu()
-{
-    for (QAction* a : EffectPopupMenu->actions())
-        a->setChecked(a->data().toInt() == m_checkedEffect);
-}
-
 void TMainForm::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
@@ -437,12 +375,7 @@ void TMainForm::showEvent(QShowEvent* e)
 
 void TMainForm::FormShow()
 {
-    const double free = split::freeWidth(width());
-    if (free > 0) {
-        m_splitRatio = float(split::clampRatio(
-            FSettings->ReadFloat(keys::Application, keys::Split, keys::SplitDefault)));
-        setPanelImagesWidth(split::panelWidth(free, m_splitRatio));
-    }
+    PanelImages->startSplit();
     // The folders are looked at in the background (a share that hangs freezes nothing); what
     // happens when one is not there is decided when the answer comes (folderMissing).
     const QString stored = FSettings->ReadString(keys::Application, keys::Folder, QString());
@@ -566,14 +499,12 @@ void TMainForm::DisplaysChanged()
 
 void TMainForm::updatePicturePanel()
 {
-    const bool visible = ImagesFlowLayout->childCount() > 0 && m_displays.displays().size() > 1;
-    PanelImages->setVisible(visible);
-    ImagesSplitter->setVisible(visible);
+    const bool visible =
+        PanelImages->ImagesFlowLayout->childCount() > 0 && m_displays.displays().size() > 1;
+    PanelImages->setPanelVisible(visible);
     if (!visible) return;
-    if (!m_imageForm) {
-        m_imageForm = std::make_unique<TImageForm>(*FSettings, m_displays, m_monitors->FDisplay,
-                                                   m_monitors->mainCentre(), this);
-        connect(m_imageForm.get(), &TImageForm::stageChanged, this, &TMainForm::updateStage);
+    if (!m_imageForm->opened()) {
+        m_imageForm->open(m_monitors->FDisplay, m_monitors->mainCentre());
         updateStage();
     }
     UpdateImagesHeight();
@@ -584,7 +515,7 @@ void TMainForm::updateStage()
     if (!m_nowPlaying) return;
     TImageForm* form = m_imageForm.get();
     const int display = m_monitors->targetDisplay();
-    if (!form || form->parked() || display < 0) {
+    if (!form->opened() || form->parked() || display < 0) {
         m_nowPlaying->setStage(QImage(), QString()); // no picture monitor
         return;
     }
@@ -627,7 +558,7 @@ void TMainForm::UpdateSoundsHeight()
 }
 void TMainForm::UpdateImagesHeight()
 {
-    ImagesScrollBox->fitBoardHeight();
+    PanelImages->ImagesScrollBox->fitBoardHeight();
 }
 
 void TMainForm::ClearEditButtonClick()
@@ -652,7 +583,7 @@ void TMainForm::EllipsesEditButtonClick()
 
 bool TMainForm::pictureOnStage() const
 {
-    return m_imageForm && !m_imageForm->parked() && !m_imageForm->isHidden() &&
+    return m_imageForm->opened() && !m_imageForm->parked() && !m_imageForm->isHidden() &&
            !m_imageForm->showsBlack();
 }
 
@@ -675,83 +606,10 @@ void TMainForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
                 std::max(AHeight, split::kMinWindowHeight));
 }
 
-void TMainForm::setPanelImagesWidth(double width)
-{
-    PanelImages->setFixedWidth(int(std::lround(width)));
-    if (layout()) layout()->activate();
-}
-
 void TMainForm::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    FormResize();
-}
-
-void TMainForm::FormResize()
-{
-    if (FResizing) return;
-    const QScopedValueRollback<bool> resizing(FResizing, true);
-    double free = split::freeWidth(width());
-    if (free < 0) {
-        resize(split::kMinClientWidth, height());
-        free = 0;
-    }
-    setPanelImagesWidth(split::panelWidth(free, m_splitRatio));
-}
-
-bool TMainForm::eventFilter(QObject* watched, QEvent* e)
-{
-    // The wheel over the monitor list must not move the show to another display while the
-    // operator scrolls nearby: the list changes by a deliberate click only.
-    if (watched == cbMonitor && e->type() == QEvent::Wheel) return true;
-    if (watched == PanelImages && e->type() == QEvent::Resize) PanelImagesResize();
-    if (watched == EffectImg && e->type() == QEvent::MouseButtonPress)
-        EffectImgMouseDown(static_cast<QMouseEvent*>(e)->button());
-    return QWidget::eventFilter(watched, e);
-}
-
-void TMainForm::PanelImagesResize()
-{
-    if (!FInitialized || FResizing) return;
-    const QScopedValueRollback<bool> resizing(FResizing, true);
-    const int widest = width() - split::kSplitterWidth - split::kSoundsMinWidth;
-    if (PanelImages->width() < split::kSplitterMinSize)
-        setPanelImagesWidth(split::kSplitterMinSize);
-    else if (PanelImages->width() > widest)
-        setPanelImagesWidth(widest);
-}
-
-void TMainForm::ImagesSplitterMouseUp(Qt::MouseButton button)
-{
-    if (!FInitialized || button != Qt::LeftButton) return;
-    const double free = split::freeWidth(width());
-    if (free <= 0) return;
-    m_splitRatio = float(split::ratioFromPanel(PanelImages->width(), free));
-    FSettings->WriteFloat(keys::Application, keys::Split, m_splitRatio);
-    setPanelImagesWidth(split::panelWidth(free, m_splitRatio));
-    SaveSettings();
-}
-
-// ---- Effect menu --------------------------------------------------------------------------
-
-void TMainForm::EffectMenuItemClick(QAction* item)
-{
-    const int index = item ? item->data().toInt() : -1;
-    if (!m_imageForm || !item || index < 0 || index >= kEasingCount) {
-        syncEffectMenu(); // nothing changes, not even the check mark
-        return;
-    }
-    m_checkedEffect = index;
-    syncEffectMenu();
-    m_imageForm->setEffect(index);
-    FSettings->WriteInteger(keys::Images, keys::Effect, index);
-    SaveSettings();
-}
-
-void TMainForm::EffectImgMouseDown(Qt::MouseButton button)
-{
-    if (button != Qt::LeftButton && button != Qt::RightButton) return;
-    EffectPopupMenu->popup(EffectImg->mapToGlobal(QPoint(0, EffectImg->height())));
+    PanelImages->windowResized();
 }
 
 // ---- Keys and closing ---------------------------------------------------------------------
@@ -813,7 +671,7 @@ void TMainForm::closeEvent(QCloseEvent* e)
         return;
     }
     if (m_closeWhenIdle) m_closeWhenIdle->stop();
-    if (m_imageForm) m_imageForm->hide();
+    m_imageForm->hide();
     e->accept();
     emit closed();
 }

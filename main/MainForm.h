@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright (C) 2026 Ozvenka developers
 #pragma once
-// TMainForm: the operator's window. It lays out the folder strip, the sound board, the splitter
-// and the picture panel, keeps the split and size rules, opens and saves the settings, and wires
-// the parts together: the sound board, the picture list, the monitor list, the picture window,
-// the keyboard control and the folder chooser. GUI thread only.
+// TMainForm: the operator's window. It lays out the folder strip and the sound board beside the
+// picture panel, opens and saves the settings, and wires the parts together: the sound board,
+// the picture panel and list, the monitor list, the picture window, the keyboard control and
+// the folder chooser. GUI thread only.
 
 #include "FlowLayout.h"
 #include "IniStore.h"
@@ -16,11 +16,8 @@
 #include <memory>
 
 class QAction;
-class QComboBox;
 class QHBoxLayout;
-class QLabel;
 class QLineEdit;
-class QMenu;
 class QMessageBox;
 class QTimer;
 class QPushButton;
@@ -46,10 +43,10 @@ class TRemoteControl;
 class TRemoteStatus;
 class TUnplayableNote;
 class TPictureBoard;
+class TPicturePanel;
 class TScrollBox;
 class TSettingsSaver;
 class TSoundBoard;
-class TSplitterHandle;
 
 class TMainForm : public QWidget
 {
@@ -75,14 +72,9 @@ public:
     QPushButton* m_pauseAll = nullptr; // "Pozastavit vše"
     TScrollBox* SoundsScrollBox;
     TFlowLayout* SoundsFlowLayout;
-    TSplitterHandle* ImagesSplitter;
-    QWidget* PanelImages;
-    QWidget* PanelImageControls;
-    QComboBox* cbMonitor;
-    QLabel* EffectImg;
-    QMenu* EffectPopupMenu;
-    TScrollBox* ImagesScrollBox;
-    TFlowLayout* ImagesFlowLayout;
+    /// The picture side: the monitor list, the effect icon and menu, the picture list and the
+    /// split's handle (`ImagesSplitter`) are its components.
+    TPicturePanel* PanelImages;
     TFolderDialog* FolderDlg;
 
     IniStore& settings() { return *FSettings; }
@@ -90,7 +82,9 @@ public:
     TPictureBoard& pictures() { return *m_pictures; }
     TMonitorList& monitors() { return *m_monitors; }
     TSettingsSaver& saver() { return *m_saver; }
-    TImageForm* imageForm() const { return m_imageForm.get(); }
+    /// The picture window: made with the main window, opened the first time the picture panel
+    /// shows (until then it is not on any display and takes no picture).
+    TImageForm* imageForm() const { return m_imageForm.get(); } // never null
     TNowPlayingBand& nowPlaying() { return *m_nowPlaying; }
     TOutputSelector& output() { return *m_output; }
     TReadyCounter& readyCounter() { return *m_ready; }
@@ -102,7 +96,6 @@ public:
     /// Waits for the stored show folder while it is not there.
     TFolderWatch& folderWatch() { return *m_folderWatch; }
     bool initialized() const { return FInitialized; }
-    float splitRatio() const { return m_splitRatio; }
 
     void SaveSettings();
     /// Writes the settings file at once, after a write under way; false with `error` set when
@@ -124,11 +117,6 @@ public:
     void EllipsesEditButtonClick();
     void VolumesResetBtnClick();
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
-    void FormResize();
-    void PanelImagesResize();
-    void ImagesSplitterMouseUp(Qt::MouseButton button);
-    void EffectMenuItemClick(QAction* item);
-    void EffectImgMouseDown(Qt::MouseButton button);
     void FormKeyDown(QObject* sender, KeyArgs& args);
     /// Whether the window may close now (no thumbnail is being loaded).
     bool FormCloseQuery() const;
@@ -158,14 +146,10 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void buildLayout();
-    void CreateEffectMenu();
     void FormShow();
-    void setPanelImagesWidth(double width);
-    void syncEffectMenu();
     void updatePicturePanel();
     /// Shows in the band what the picture monitor shows now.
     void updateStage();
@@ -195,7 +179,6 @@ private:
     TRemoteControl* m_remote = nullptr;
     TRemoteStatus* m_remoteStatus = nullptr;
     void buildSoundPanel(QHBoxLayout* root);
-    void buildPicturePanel(QHBoxLayout* root);
     /// The master strip, matched loudness and the double-press guard, wired to the boards.
     void wireShowTools(const std::function<void()>& save);
     TMasterStrip* m_master = nullptr;
@@ -208,10 +191,7 @@ private:
     std::unique_ptr<TKeyboardControl> m_keys;
     std::unique_ptr<TImageForm> m_imageForm;
     QString m_startFolder;
-    float m_splitRatio = 0; // the picture panel's share of the free width
-    int m_checkedEffect = -1;
     bool FInitialized = false;
-    bool FResizing = false;
     bool m_shown = false;
     // A close put off for thumbnails being decoded: it is tried again when one is reported and
     // every quarter second (a decode that comes to hang in its file counts as stuck only after a

@@ -9,11 +9,10 @@
 namespace ozv {
 
 TMonitorList::TMonitorList(QComboBox* combo, IniStore& settings, const DisplaySource& displays,
-                           std::function<QRect()> mainWindowBounds,
-                           std::function<TImageForm*()> imageForm,
+                           std::function<QRect()> mainWindowBounds, TImageForm& imageForm,
                            std::function<void()> saveSettings, QObject* parent)
     : QObject(parent), m_combo(combo), m_settings(settings), m_displays(displays),
-      m_mainBounds(std::move(mainWindowBounds)), m_imageForm(std::move(imageForm)),
+      m_mainBounds(std::move(mainWindowBounds)), m_imageForm(imageForm),
       m_saveSettings(std::move(saveSettings))
 {
     DisplayChanged.setObjectName(QStringLiteral("DisplayChanged"));
@@ -56,12 +55,11 @@ int TMonitorList::targetDisplay() const
 
 void TMonitorList::placePictureWindow()
 {
-    TImageForm* form = m_imageForm();
-    if (!form) return;
+    if (!m_imageForm.opened()) return;
     const QRect bounds = displayBounds(targetDisplay());
     const bool free = !bounds.isNull() && !bounds.contains(mainCentre());
-    if (free) form->setBoundsRect(bounds);
-    form->setParked(!free);
+    if (free) m_imageForm.setBoundsRect(bounds);
+    m_imageForm.setParked(!free);
     emit placed();
 }
 
@@ -103,8 +101,7 @@ void TMonitorList::DisplayChangedTimer()
     const int display = GetFormDisplay();
     if (display == FDisplay) return;
     FDisplay = display;
-    TImageForm* form = m_imageForm();
-    if (!form) return;
+    if (!m_imageForm.opened()) return;
     const int pictureMonitor = targetDisplay();
     UpdateMonitorList();
     if (pictureMonitor != FDisplay || m_combo->count() == 0) return;
@@ -117,20 +114,19 @@ void TMonitorList::DisplayChangedTimer()
     if (bounds.isNull()) return;
     m_settings.WriteInteger(keys::Images, keys::Monitor, first);
     m_saveSettings();
-    form->setBoundsRect(bounds);
+    m_imageForm.setBoundsRect(bounds);
     emit placed();
 }
 
 void TMonitorList::cbMonitorChange()
 {
-    TImageForm* form = m_imageForm();
-    if (!form || m_combo->currentIndex() < 0) return;
+    if (!m_imageForm.opened() || m_combo->currentIndex() < 0) return;
     const int display = selectedDisplay();
     const QRect bounds = displayBounds(display);
     if (bounds.isNull()) return;
     m_settings.WriteInteger(keys::Images, keys::Monitor, display);
     m_saveSettings();
-    form->setBoundsRect(bounds);
+    m_imageForm.setBoundsRect(bounds);
     emit placed();
 }
 

@@ -20,7 +20,7 @@ class TMonitorList : public QObject
     Q_OBJECT
 public:
     TMonitorList(QComboBox* combo, IniStore& settings, const DisplaySource& displays,
-                 std::function<QRect()> mainWindowBounds, std::function<TImageForm*()> imageForm,
+                 std::function<QRect()> mainWindowBounds, TImageForm& imageForm,
                  std::function<void()> saveSettings, QObject* parent = nullptr);
 
     int GetFormDisplay() const;
@@ -53,7 +53,7 @@ private:
     IniStore& m_settings;
     const DisplaySource& m_displays;
     std::function<QRect()> m_mainBounds;
-    std::function<TImageForm*()> m_imageForm;
+    TImageForm& m_imageForm;
     std::function<void()> m_saveSettings;
 };
 

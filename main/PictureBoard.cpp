@@ -14,10 +14,9 @@
 
 namespace ozv {
 
-TPictureBoard::TPictureBoard(TScrollBox* box, TMonitorList& monitors,
-                             std::function<TImageForm*()> imageForm, KeyDownHandler keyDown,
-                             QObject* parent)
-    : QObject(parent), m_box(box), m_monitors(monitors), m_imageForm(std::move(imageForm)),
+TPictureBoard::TPictureBoard(TScrollBox* box, TMonitorList& monitors, TImageForm& imageForm,
+                             KeyDownHandler keyDown, QObject* parent)
+    : QObject(parent), m_box(box), m_monitors(monitors), m_imageForm(imageForm),
       m_keyDown(std::move(keyDown)), m_loader(FThreads)
 {
     ImagesScroll.setObjectName(QStringLiteral("ImagesScroll"));
@@ -100,8 +99,7 @@ void TPictureBoard::ImageButtonClick(TPictureButton* button)
 void TPictureBoard::ShowPicture(TPictureButton* button, bool pressed)
 {
     OZV_GUI_THREAD_ONLY();
-    TImageForm* form = m_imageForm();
-    if (FPictureShowing || !form) return;
+    if (FPictureShowing || !m_imageForm.opened()) return;
     QScopedValueRollback<bool> showing(FPictureShowing, true);
 
     m_monitors.placePictureWindow();
@@ -120,23 +118,24 @@ void TPictureBoard::ShowPicture(TPictureButton* button, bool pressed)
                 onScreen = b;
         pressOnly(onScreen);
         prefetchNeighbours();
-        form->LoadBitmapWhenReady(button->TagString, [this, shown = QPointer<TPictureButton>(
-                                                                button)](const QString& error) {
-            if (!error.isEmpty()) {
-                // The previous picture stays on the monitor, and so does its pressed button.
-                const int chosen = shown ? board()->indexOf(shown) : -1;
-                if (FActiveImage == chosen) FActiveImage = pressedIndex();
-                emit failed(error);
-                return;
-            }
-            if (!shown) return; // the list was rebuilt meanwhile
-            pressOnly(shown);
-            m_lastShown = shown;
-        });
+        m_imageForm.LoadBitmapWhenReady(
+            button->TagString,
+            [this, shown = QPointer<TPictureButton>(button)](const QString& error) {
+                if (!error.isEmpty()) {
+                    // The previous picture stays on the monitor, and so does its pressed button.
+                    const int chosen = shown ? board()->indexOf(shown) : -1;
+                    if (FActiveImage == chosen) FActiveImage = pressedIndex();
+                    emit failed(error);
+                    return;
+                }
+                if (!shown) return; // the list was rebuilt meanwhile
+                pressOnly(shown);
+                m_lastShown = shown;
+            });
     } else {
         pressOnly(nullptr);
         FActiveImage = -1;
-        form->LoadBitmap(QString());
+        m_imageForm.LoadBitmap(QString());
     }
     FPictureShowing = false;
     scrollIntoView();
@@ -209,7 +208,7 @@ int TPictureBoard::pressedIndex() const
 
 void TPictureBoard::prefetchNeighbours()
 {
-    TImageForm* form = m_imageForm();
+    if (!m_imageForm.opened()) return;
     TFlowLayout* flow = board();
     QStringList paths;
     for (int i : {FActiveImage + 1, FActiveImage - 1})
@@ -217,7 +216,7 @@ void TPictureBoard::prefetchNeighbours()
     QString current;
     if (auto* b = qobject_cast<TPictureButton*>(flow->childAt(FActiveImage)))
         current = b->TagString;
-    form->cache().prefetch(paths, form->pictureSize(), current);
+    m_imageForm.cache().prefetch(paths, m_imageForm.pictureSize(), current);
 }
 
 void TPictureBoard::scrollIntoView()

@@ -26,7 +26,7 @@ class TPictureBoard : public QObject
 public:
     static constexpr int kFKeyCount = 12;
 
-    TPictureBoard(TScrollBox* box, TMonitorList& monitors, std::function<TImageForm*()> imageForm,
+    TPictureBoard(TScrollBox* box, TMonitorList& monitors, TImageForm& imageForm,
                   KeyDownHandler keyDown, QObject* parent = nullptr);
 
     /// Rebuilds the list from `scan` (read in the background); stepping starts afresh.
@@ -84,7 +84,7 @@ private:
 
     TScrollBox* m_box;
     TMonitorList& m_monitors;
-    std::function<TImageForm*()> m_imageForm;
+    TImageForm& m_imageForm;
     KeyDownHandler m_keyDown;
     std::atomic<int> FThreads{0};
     TThumbnailLoader m_loader;

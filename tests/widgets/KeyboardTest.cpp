@@ -5,6 +5,7 @@
 #include "ImageForm.h"
 #include "MediaPlayer.h"
 #include "PictureBoard.h"
+#include "PicturePanel.h"
 #include "SoundBoard.h"
 #include "WidgetFixture.h"
 
@@ -77,7 +78,7 @@ protected:
     TPictureButton* picture(int group, int index)
     {
         int g = -1, k = 0;
-        TFlowLayout* flow = form->ImagesFlowLayout;
+        TFlowLayout* flow = form->PanelImages->ImagesFlowLayout;
         for (int i = 0; i < flow->childCount(); ++i) {
             if (qobject_cast<QLabel*>(flow->childAt(i))) {
                 ++g;
@@ -90,7 +91,7 @@ protected:
         return nullptr;
     }
     int shown() { return form->pictures().FActiveImage; }
-    int indexOf(QWidget* w) { return form->ImagesFlowLayout->indexOf(w); }
+    int indexOf(QWidget* w) { return form->PanelImages->ImagesFlowLayout->indexOf(w); }
 };
 
 TEST_F(Keyboard, HotKeysInBothAlphabets)
@@ -284,7 +285,7 @@ TEST_F(Keyboard, WithoutAPictureWindowTheFKeysStillMoveTheIndex)
     pictureGroups({2, 2});
     open();
     loadThumbnails();
-    ASSERT_EQ(form->imageForm(), nullptr);
+    ASSERT_FALSE(form->imageForm()->opened());
     press(form.get(), Qt::Key_F2);
     EXPECT_EQ(shown(), indexOf(picture(1, 0)));
     press(form.get(), Qt::Key_Right);
@@ -299,8 +300,9 @@ TEST_F(Keyboard, TheFKeyOfAPictureIsTheOneOnItsBadge)
     open();
     loadThumbnails();
     auto badged = [&](int key) -> TPictureButton* {
-        for (int i = 0; i < form->ImagesFlowLayout->childCount(); ++i)
-            if (auto* b = qobject_cast<TPictureButton*>(form->ImagesFlowLayout->childAt(i)))
+        for (int i = 0; i < form->PanelImages->ImagesFlowLayout->childCount(); ++i)
+            if (auto* b =
+                    qobject_cast<TPictureButton*>(form->PanelImages->ImagesFlowLayout->childAt(i)))
                 if (b->badge() && b->badge()->indicator()->text() == QStringLiteral("F%1").arg(key))
                     return b;
         return nullptr;

@@ -8,6 +8,7 @@
 #include "ImageForm.h"
 #include "MonitorList.h"
 #include "PictureBoard.h"
+#include "PicturePanel.h"
 #include "ScrollBox.h"
 #include "SettingsSaver.h"
 #include "SoundBoard.h"
@@ -62,16 +63,16 @@ TEST_F(MainWindow, LayoutAndTexts)
     EXPECT_EQ(f.VolumesResetBtn->size(), QSize(160, 32));
     EXPECT_EQ(f.VolumesResetBtn->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(f.PanelSoundControls->height(), 48);
-    EXPECT_EQ(f.PanelImageControls->height(), 48);
-    EXPECT_EQ(f.EffectImg->size(), QSize(32, 32));
-    EXPECT_EQ(f.ImagesSplitter->width(), 8);
+    EXPECT_EQ(f.PanelImages->PanelImageControls->height(), 48);
+    EXPECT_EQ(f.PanelImages->EffectImg->size(), QSize(32, 32));
+    EXPECT_EQ(f.PanelImages->ImagesSplitter->width(), 8);
     QStringList effects;
-    for (QAction* a : f.EffectPopupMenu->actions())
+    for (QAction* a : f.PanelImages->EffectPopupMenu->actions())
         effects << a->text();
     EXPECT_EQ(effects, QStringList({S("Linear"), S("Quadratic"), S("Cubic"), S("Quartic"),
                                     S("Quintic"), S("Sinusoidal"), S("Exponential"), S("Circular"),
                                     S("Elastic"), S("Back"), S("Bounce")}));
-    EXPECT_TRUE(f.EffectPopupMenu->actions()[0]->isChecked());
+    EXPECT_TRUE(f.PanelImages->EffectPopupMenu->actions()[0]->isChecked());
     EXPECT_EQ(f.FolderDlg->Caption(), S("Zvukové soubory"));
     EXPECT_EQ(f.FolderDlg->Title(),
               S("Vyberte základní složku se zvukovými soubory. Podsložky vytvoří skupiny."));
@@ -98,7 +99,8 @@ TEST_F(MainWindow, BuildsBothBoardsFromTheFolder)
               QStringList({S("[(vybraná složka)]"), S("|"), S("Overture"), S("Entrance"), S("|"),
                            S("[Act one]"), S("|"), S("Bell"), S("|"), S("[Act two]"), S("|"),
                            S("Storm")}));
-    EXPECT_EQ(boardText(f.ImagesFlowLayout), QStringList({S("[Act two]"), S("|"), S("Forest")}));
+    EXPECT_EQ(boardText(f.PanelImages->ImagesFlowLayout),
+              QStringList({S("[Act two]"), S("|"), S("Forest")}));
     // The board is fitted to its content: 16 below the last row.
     QWidget* last = f.SoundsFlowLayout->childAt(f.SoundsFlowLayout->childCount() - 1);
     EXPECT_EQ(f.SoundsFlowLayout->height(), last->y() + last->height() + 16);
@@ -114,7 +116,7 @@ TEST_F(MainWindow, ClearingAndAVanishedFolder)
     f.ClearEditButtonClick();
     waitForBoards();
     EXPECT_EQ(f.SoundsFlowLayout->childCount(), 0);
-    EXPECT_EQ(f.ImagesFlowLayout->childCount(), 0);
+    EXPECT_EQ(f.PanelImages->ImagesFlowLayout->childCount(), 0);
     EXPECT_FALSE(f.ClearEditButton->isVisible());
     EXPECT_TRUE(f.FolderEdit->text().isEmpty());
     EXPECT_FALSE(f.settings().ValueExists(S("Application"), S("Folder")));
@@ -150,17 +152,17 @@ TEST_F(MainWindow, SplitterDragAndRelease)
     QApplication::processEvents();
     ASSERT_TRUE(f.PanelImages->isVisible());
     // Dragged far to the left: the sound side stops at 494; released there the share is 1.
-    emit f.ImagesSplitter->dragged(-5000);
+    emit f.PanelImages->ImagesSplitter->dragged(-5000);
     EXPECT_EQ(f.PanelImages->width(), 1200 - 8 - 494);
-    f.ImagesSplitterMouseUp(Qt::RightButton);
+    f.PanelImages->ImagesSplitterMouseUp(Qt::RightButton);
     EXPECT_FALSE(f.settings().ValueExists(S("Application"), S("Split")));
-    f.ImagesSplitterMouseUp(Qt::LeftButton);
+    f.PanelImages->ImagesSplitterMouseUp(Qt::LeftButton);
     EXPECT_EQ(f.settings().ReadFloat(S("Application"), S("Split"), -1), 1.0);
     EXPECT_TRUE(f.saver().timer()->isActive());
     // Dragged far to the right: the picture panel stops at its minimum.
-    emit f.ImagesSplitter->dragged(5000);
+    emit f.PanelImages->ImagesSplitter->dragged(5000);
     EXPECT_EQ(f.PanelImages->width(), 236);
-    f.ImagesSplitterMouseUp(Qt::LeftButton);
+    f.PanelImages->ImagesSplitterMouseUp(Qt::LeftButton);
     EXPECT_EQ(f.settings().ReadFloat(S("Application"), S("Split"), -1), 0.0);
 }
 

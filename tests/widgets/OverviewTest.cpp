@@ -10,6 +10,7 @@
 #include "MediaPlayer.h"
 #include "NowPlayingBand.h"
 #include "OutputSelector.h"
+#include "PicturePanel.h"
 #include "ReadyCounter.h"
 #include "SoundBoard.h"
 #include "SoundButton.h"
@@ -173,11 +174,12 @@ TEST_F(Overview, TheStageShowsWhatThePictureMonitorShows)
     show.picture(S("1 Obrazy/01 Red.png"), QSize(64, 40));
     open();
     loadThumbnails();
-    ASSERT_NE(form->imageForm(), nullptr);
+    ASSERT_TRUE(form->imageForm()->opened());
     const TNowPlayingBand& band = form->nowPlaying();
     EXPECT_TRUE(band.stageBlack());
     EXPECT_EQ(band.stageText(), S("Monitor 1\n1920 × 1080"));
-    EXPECT_EQ(form->cbMonitor->currentText(), S("Monitor 1")); // the display in use, even unstored
+    EXPECT_EQ(form->PanelImages->cbMonitor->currentText(),
+              S("Monitor 1")); // the display in use, even unstored
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QApplication::sendEvent(form.get(), &f1);
     waitForPicture();
@@ -456,11 +458,11 @@ TEST_F(Overview, SpaceInAnOpenPopupClosesItAndStops)
     button(0)->click();
     ASSERT_EQ(board().playing().size(), 1);
     // The easing menu, open over the window.
-    form->EffectPopupMenu->popup(form->mapToGlobal(QPoint(100, 100)));
+    form->PanelImages->EffectPopupMenu->popup(form->mapToGlobal(QPoint(100, 100)));
     QApplication::processEvents();
-    ASSERT_TRUE(form->EffectPopupMenu->isVisible());
-    space(form->EffectPopupMenu);
-    EXPECT_FALSE(form->EffectPopupMenu->isVisible());
+    ASSERT_TRUE(form->PanelImages->EffectPopupMenu->isVisible());
+    space(form->PanelImages->EffectPopupMenu);
+    EXPECT_FALSE(form->PanelImages->EffectPopupMenu->isVisible());
     EXPECT_TRUE(button(0)->MediaPlayer()->fadingOut()); // the stop-all's fade
     // A dialog keeps its own Space.
     button(1)->click();

@@ -8,6 +8,7 @@
 #include "MonitorList.h"
 #include "NowPlayingBand.h"
 #include "PictureBoard.h"
+#include "PicturePanel.h"
 #include "ScrollBox.h"
 #include "SplitterHandle.h"
 #include "WidgetFixture.h"
@@ -44,8 +45,9 @@ protected:
     QList<TPictureButton*> buttons()
     {
         QList<TPictureButton*> out;
-        for (int i = 0; i < form->ImagesFlowLayout->childCount(); ++i)
-            if (auto* b = qobject_cast<TPictureButton*>(form->ImagesFlowLayout->childAt(i)))
+        for (int i = 0; i < form->PanelImages->ImagesFlowLayout->childCount(); ++i)
+            if (auto* b =
+                    qobject_cast<TPictureButton*>(form->PanelImages->ImagesFlowLayout->childAt(i)))
                 out << b;
         return out;
     }
@@ -150,8 +152,8 @@ TEST_F(Pictures, PanelOnlyWithPicturesAndASecondDisplay)
     displays.list = oneDisplay();
     open();
     EXPECT_FALSE(form->PanelImages->isVisible());
-    EXPECT_FALSE(form->ImagesSplitter->isVisible());
-    EXPECT_EQ(form->imageForm(), nullptr);
+    EXPECT_FALSE(form->PanelImages->ImagesSplitter->isVisible());
+    EXPECT_FALSE(form->imageForm()->opened());
     loadThumbnails();
     EXPECT_EQ(buttons().size(), 1);         // decoded all the same
     list().ShowPicture(buttons()[0], true); // no picture window: nothing happens
@@ -162,8 +164,8 @@ TEST_F(Pictures, PanelOnlyWithPicturesAndASecondDisplay)
     displays.list = twoDisplays();
     open();
     EXPECT_TRUE(form->PanelImages->isVisible());
-    EXPECT_TRUE(form->ImagesSplitter->isVisible());
-    ASSERT_NE(form->imageForm(), nullptr);
+    EXPECT_TRUE(form->PanelImages->ImagesSplitter->isVisible());
+    ASSERT_TRUE(form->imageForm()->opened());
     // No monitor stored: the window goes to the first display, which holds the main window, so
     // it stays hidden until a picture is shown.
     EXPECT_EQ(form->imageForm()->geometry(), QRect(0, 0, 1280, 800));
@@ -175,13 +177,13 @@ TEST_F(Pictures, TheStoredPictureMonitorIsUsed)
     show.picture(S("p.png"));
     fixtures::writeText(settingsPath(), "[Images]\r\nMonitor=1\r\nEffect=15\r\n");
     open();
-    ASSERT_NE(form->imageForm(), nullptr);
+    ASSERT_TRUE(form->imageForm()->opened());
     EXPECT_EQ(form->imageForm()->geometry(), QRect(1280, 0, 1920, 1080));
     EXPECT_TRUE(form->imageForm()->isVisible()); // black on the second monitor
     EXPECT_EQ(form->imageForm()->effect(), 10);  // clamped
-    EXPECT_EQ(comboItems(form->cbMonitor), QStringList{S("Monitor 1")});
-    EXPECT_EQ(form->cbMonitor->currentIndex(), 0);
-    for (QAction* a : form->EffectPopupMenu->actions())
+    EXPECT_EQ(comboItems(form->PanelImages->cbMonitor), QStringList{S("Monitor 1")});
+    EXPECT_EQ(form->PanelImages->cbMonitor->currentIndex(), 0);
+    for (QAction* a : form->PanelImages->EffectPopupMenu->actions())
         EXPECT_FALSE(a->isChecked()); // 15 names no curve
 }
 
@@ -190,14 +192,17 @@ TEST_F(Pictures, MonitorListForEachArrangement)
     show.picture(S("p.png"));
     displays.list = threeDisplays();
     open();
-    EXPECT_EQ(comboItems(form->cbMonitor), QStringList({S("Monitor 1"), S("Monitor 2")}));
-    EXPECT_EQ(form->cbMonitor->currentIndex(), 0); // none chosen: the first listed, shown
+    EXPECT_EQ(comboItems(form->PanelImages->cbMonitor),
+              QStringList({S("Monitor 1"), S("Monitor 2")}));
+    EXPECT_EQ(form->PanelImages->cbMonitor->currentIndex(),
+              0); // none chosen: the first listed, shown
     EXPECT_EQ(form->settings().ReadInteger(S("Images"), S("Monitor"), -7),
               -7);         // nothing stored yet
     form->move(1500, 100); // the main window on display 1
     form->monitors().UpdateMonitorList();
-    EXPECT_EQ(comboItems(form->cbMonitor), QStringList({S("Monitor 0"), S("Monitor 2")}));
-    EXPECT_EQ(form->cbMonitor->itemData(1).toInt(), 2);
+    EXPECT_EQ(comboItems(form->PanelImages->cbMonitor),
+              QStringList({S("Monitor 0"), S("Monitor 2")}));
+    EXPECT_EQ(form->PanelImages->cbMonitor->itemData(1).toInt(), 2);
 }
 
 TEST_F(Pictures, PickingAMonitorAndTheWatchMovingPicturesAway)
@@ -205,22 +210,25 @@ TEST_F(Pictures, PickingAMonitorAndTheWatchMovingPicturesAway)
     show.picture(S("p.png"));
     displays.list = threeDisplays();
     open();
-    form->cbMonitor->setCurrentIndex(0); // Monitor 1, shown already: the operator picks it
-    emit form->cbMonitor->activated(0);
+    form->PanelImages->cbMonitor->setCurrentIndex(
+        0); // Monitor 1, shown already: the operator picks it
+    emit form->PanelImages->cbMonitor->activated(0);
     EXPECT_EQ(form->settings().ReadInteger(S("Images"), S("Monitor"), -1), 1);
     EXPECT_EQ(form->imageForm()->geometry(), QRect(1280, 0, 1920, 1080));
     // The operator drags the main window onto the picture monitor.
     form->move(1500, 100);
     form->monitors().DisplayChangedTimer();
     EXPECT_EQ(form->monitors().FDisplay, 1);
-    EXPECT_EQ(comboItems(form->cbMonitor), QStringList({S("Monitor 0"), S("Monitor 2")}));
-    EXPECT_EQ(form->cbMonitor->currentIndex(), 0);
+    EXPECT_EQ(comboItems(form->PanelImages->cbMonitor),
+              QStringList({S("Monitor 0"), S("Monitor 2")}));
+    EXPECT_EQ(form->PanelImages->cbMonitor->currentIndex(), 0);
     EXPECT_EQ(form->settings().ReadInteger(S("Images"), S("Monitor"), -1), 0);
     EXPECT_EQ(form->imageForm()->geometry(), QRect(0, 0, 1280, 800));
     // Then onto display 2, which is not the picture monitor: the pictures stay.
     form->move(3300, 100);
     form->monitors().DisplayChangedTimer();
-    EXPECT_EQ(comboItems(form->cbMonitor), QStringList({S("Monitor 0"), S("Monitor 1")}));
+    EXPECT_EQ(comboItems(form->PanelImages->cbMonitor),
+              QStringList({S("Monitor 0"), S("Monitor 1")}));
     EXPECT_EQ(form->settings().ReadInteger(S("Images"), S("Monitor"), -1), 0);
     EXPECT_EQ(form->imageForm()->geometry(), QRect(0, 0, 1280, 800));
 }
@@ -239,7 +247,7 @@ TEST_F(Pictures, WithNoneChosenTheWatchStillMovesPicturesAway)
     form->monitors().DisplayChangedTimer();
     EXPECT_FALSE(window->geometry().contains(form->monitors().mainCentre()));
     EXPECT_EQ(window->geometry(), QRect(0, 0, 1280, 800));
-    EXPECT_EQ(form->cbMonitor->currentText(), S("Monitor 0"));
+    EXPECT_EQ(form->PanelImages->cbMonitor->currentText(), S("Monitor 0"));
 }
 
 TEST_F(Pictures, ThePicturesFollowDisplaysComingAndGoing)
@@ -257,7 +265,8 @@ TEST_F(Pictures, ThePicturesFollowDisplaysComingAndGoing)
     // The projector's cable is pulled: the pictures go to the display that is left.
     displays.list = {threeDisplays()[0], threeDisplays()[2]};
     form->DisplaysChanged();
-    EXPECT_EQ(comboItems(form->cbMonitor), QStringList{S("Monitor 1")}); // the old display 2
+    EXPECT_EQ(comboItems(form->PanelImages->cbMonitor),
+              QStringList{S("Monitor 1")}); // the old display 2
     EXPECT_EQ(window->geometry(), QRect(3200, 0, 1024, 768));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->targetPicture().size(), onStage.size());
@@ -270,7 +279,7 @@ TEST_F(Pictures, ThePicturesFollowDisplaysComingAndGoing)
     form->DisplaysChanged();
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(form->PanelImages->isVisible());
-    EXPECT_TRUE(comboItems(form->cbMonitor).isEmpty());
+    EXPECT_TRUE(comboItems(form->PanelImages->cbMonitor).isEmpty());
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QApplication::sendEvent(form.get(), &f1); // a cue meanwhile: chosen, not shown
     QApplication::sendEvent(form.get(), &f1);
@@ -280,7 +289,7 @@ TEST_F(Pictures, ThePicturesFollowDisplaysComingAndGoing)
     displays.list = twoDisplays();
     form->DisplaysChanged();
     EXPECT_TRUE(form->PanelImages->isVisible());
-    EXPECT_EQ(comboItems(form->cbMonitor), QStringList{S("Monitor 1")});
+    EXPECT_EQ(comboItems(form->PanelImages->cbMonitor), QStringList{S("Monitor 1")});
     EXPECT_EQ(window->geometry(), QRect(1280, 0, 1920, 1080));
     EXPECT_TRUE(window->isVisible());
 }
@@ -291,11 +300,11 @@ TEST_F(Pictures, ADisplayConnectedAfterTheStartGetsThePictures)
     displays.list = oneDisplay();
     open();
     EXPECT_FALSE(form->PanelImages->isVisible());
-    EXPECT_EQ(form->imageForm(), nullptr);
+    EXPECT_FALSE(form->imageForm()->opened());
     displays.list = twoDisplays();
     form->DisplaysChanged();
     EXPECT_TRUE(form->PanelImages->isVisible());
-    ASSERT_NE(form->imageForm(), nullptr);
+    ASSERT_TRUE(form->imageForm()->opened());
     loadThumbnails();
     choose(buttons()[0]);
     EXPECT_EQ(form->imageForm()->geometry(), QRect(1280, 0, 1920, 1080));
@@ -313,7 +322,7 @@ TEST_F(Pictures, ShowingAndBlanking)
     choose(all[0]);
     EXPECT_TRUE(all[0]->isChecked());
     EXPECT_FALSE(all[1]->isChecked());
-    EXPECT_EQ(list().FActiveImage, form->ImagesFlowLayout->indexOf(all[0]));
+    EXPECT_EQ(list().FActiveImage, form->PanelImages->ImagesFlowLayout->indexOf(all[0]));
     EXPECT_EQ(window->geometry(), QRect(1280, 0, 1920, 1080)); // the first listed display
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->animating());
@@ -351,7 +360,7 @@ TEST_F(Pictures, AnUndecodablePictureIsReportedAndTheScreenKeepsItsPicture)
     // The pressed button is what is on the monitor: still the first picture.
     EXPECT_FALSE(all[1]->isChecked());
     EXPECT_TRUE(all[0]->isChecked());
-    EXPECT_EQ(list().FActiveImage, form->ImagesFlowLayout->indexOf(all[0]));
+    EXPECT_EQ(list().FActiveImage, form->PanelImages->ImagesFlowLayout->indexOf(all[0]));
     choose(all[0]); // the show goes on: the shown one blanks
     EXPECT_FALSE(all[0]->isChecked());
     EXPECT_EQ(list().FActiveImage, -1);
@@ -365,7 +374,7 @@ TEST_F(Pictures, AFolderChangeStartsSteppingAfresh)
     open();
     loadThumbnails();
     choose(buttons()[2]);
-    ASSERT_EQ(list().FActiveImage, form->ImagesFlowLayout->indexOf(buttons()[2]));
+    ASSERT_EQ(list().FActiveImage, form->PanelImages->ImagesFlowLayout->indexOf(buttons()[2]));
     const QImage onStage = form->imageForm()->targetPicture();
     form->UpdateImageList(show.path());
     waitForBoards();
@@ -419,21 +428,21 @@ TEST_F(Pictures, TheEffectMenu)
 {
     show.tone(S("only-sound.wav"));
     open();
-    ASSERT_EQ(form->imageForm(), nullptr);
-    QAction* bounce = form->EffectPopupMenu->actions()[10];
+    ASSERT_FALSE(form->imageForm()->opened());
+    QAction* bounce = form->PanelImages->EffectPopupMenu->actions()[10];
     bounce->trigger(); // no picture window: not even stored
     EXPECT_FALSE(form->settings().ValueExists(S("Images"), S("Effect")));
     EXPECT_FALSE(bounce->isChecked());
-    EXPECT_TRUE(form->EffectPopupMenu->actions()[0]->isChecked());
+    EXPECT_TRUE(form->PanelImages->EffectPopupMenu->actions()[0]->isChecked());
     closeWindow();
 
     show.picture(S("p.png"));
     open();
-    form->EffectPopupMenu->actions()[6]->trigger();
+    form->PanelImages->EffectPopupMenu->actions()[6]->trigger();
     EXPECT_EQ(form->settings().ReadInteger(S("Images"), S("Effect"), -1), 6);
     EXPECT_EQ(form->imageForm()->effect(), 6);
-    EXPECT_TRUE(form->EffectPopupMenu->actions()[6]->isChecked());
-    EXPECT_FALSE(form->EffectPopupMenu->actions()[0]->isChecked());
+    EXPECT_TRUE(form->PanelImages->EffectPopupMenu->actions()[6]->isChecked());
+    EXPECT_FALSE(form->PanelImages->EffectPopupMenu->actions()[0]->isChecked());
 }
 
 TEST_F(Pictures, TheListGlidesTheShownButtonIntoView)
@@ -443,7 +452,7 @@ TEST_F(Pictures, TheListGlidesTheShownButtonIntoView)
             show.picture(QStringLiteral("%1 G/%2.png").arg(g).arg(i));
     open();
     loadThumbnails();
-    TScrollBox* box = form->ImagesScrollBox;
+    TScrollBox* box = form->PanelImages->ImagesScrollBox;
     const auto all = buttons();
     TPictureButton* last = all.back();
     list().ShowPicture(last, true);
@@ -461,8 +470,8 @@ TEST_F(Pictures, TheListGlidesTheShownButtonIntoView)
     // A group's first picture above the view: its header comes into view, 8 below the top.
     TPictureButton* firstOfGroup2 = all[4];
     list().ShowPicture(firstOfGroup2, true);
-    QLabel* header = qobject_cast<QLabel*>(
-        form->ImagesFlowLayout->childAt(form->ImagesFlowLayout->indexOf(firstOfGroup2) - 2));
+    QLabel* header = qobject_cast<QLabel*>(form->PanelImages->ImagesFlowLayout->childAt(
+        form->PanelImages->ImagesFlowLayout->indexOf(firstOfGroup2) - 2));
     ASSERT_NE(header, nullptr);
     EXPECT_DOUBLE_EQ(list().scrollTarget(), header->y());
     // Blanking glides back to the top.
@@ -526,7 +535,8 @@ TEST_F(Pictures, AChoiceNeverWaitsForItsDecodeAndANewerOneSupersedesIt)
     EXPECT_TRUE(window->pending()) << form->lastError().toStdString();
     EXPECT_FALSE(red->isChecked());
     EXPECT_EQ(window->targetPicture(), before);
-    EXPECT_EQ(list().FActiveImage, form->ImagesFlowLayout->indexOf(red)); // stepping goes on
+    EXPECT_EQ(list().FActiveImage,
+              form->PanelImages->ImagesFlowLayout->indexOf(red)); // stepping goes on
     // A newer choice while it decodes: only that one comes on stage.
     QTest::mouseClick(blue, Qt::LeftButton);
     waitForPicture();

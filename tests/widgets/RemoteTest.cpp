@@ -6,6 +6,7 @@
 
 #include "MasterStrip.h"
 #include "PictureBoard.h"
+#include "PicturePanel.h"
 #include "RemoteControl.h"
 #include "RemoteDialog.h"
 #include "SoundBoard.h"
@@ -180,9 +181,11 @@ TEST_F(Remote, OscCommandsActAsTheOperatorsPresses)
 
     TPictureBoard& pictures = form->pictures();
     send("/ozvenka/picture/2/show");
-    EXPECT_EQ(pictures.FActiveImage, form->ImagesFlowLayout->indexOf(pictures.pictureNumber(2)));
+    EXPECT_EQ(pictures.FActiveImage,
+              form->PanelImages->ImagesFlowLayout->indexOf(pictures.pictureNumber(2)));
     send("/ozvenka/picture/previous");
-    EXPECT_EQ(pictures.FActiveImage, form->ImagesFlowLayout->indexOf(pictures.pictureNumber(1)));
+    EXPECT_EQ(pictures.FActiveImage,
+              form->PanelImages->ImagesFlowLayout->indexOf(pictures.pictureNumber(1)));
     send("/ozvenka/picture/black");
     EXPECT_EQ(pictures.FActiveImage, -1);
 

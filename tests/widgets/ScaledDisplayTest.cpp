@@ -6,6 +6,7 @@
 #include "ImageForm.h"
 #include "NowPlayingBand.h"
 #include "PictureButton.h"
+#include "PicturePanel.h"
 #include "WidgetFixture.h"
 
 #include <QApplication>
@@ -37,8 +38,8 @@ TEST_F(ScaledDisplay, APictureOfOnePixelLinesStaysSharp)
     open();
     loadThumbnails();
     TPictureButton* button = nullptr;
-    for (int i = 0; i < form->ImagesFlowLayout->childCount() && !button; ++i)
-        button = qobject_cast<TPictureButton*>(form->ImagesFlowLayout->childAt(i));
+    for (int i = 0; i < form->PanelImages->ImagesFlowLayout->childCount() && !button; ++i)
+        button = qobject_cast<TPictureButton*>(form->PanelImages->ImagesFlowLayout->childAt(i));
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
     waitForPicture();

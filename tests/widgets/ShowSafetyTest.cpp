@@ -6,6 +6,7 @@
 #include "BoardButton.h"
 #include "FolderDialog.h"
 #include "MonitorList.h"
+#include "PicturePanel.h"
 #include "ReadyCounter.h"
 #include "SettingsSaver.h"
 #include "SoundBoard.h"
@@ -87,7 +88,7 @@ TEST_F(ShowSafety, TheWheelChangesOnlyWhatTheOperatorChose)
     wheel(slider, 3);
     EXPECT_NE(slider->value(), 50);
 
-    QComboBox* monitors = form->cbMonitor;
+    QComboBox* monitors = form->PanelImages->cbMonitor;
     ASSERT_GE(monitors->count(), 2);
     const int chosen = monitors->currentIndex();
     wheel(monitors, chosen == 0 ? -1 : 1); // towards another display
@@ -150,8 +151,9 @@ TEST_F(ShowSafety, LongNamesKeepTheEndThatTellsThemApart)
     QList<TBoardButton*> all;
     for (TBoardButton* b : form->sounds().buttons())
         all << b;
-    for (int i = 0; i < form->ImagesFlowLayout->childCount(); ++i)
-        if (auto* b = qobject_cast<TBoardButton*>(form->ImagesFlowLayout->childAt(i))) all << b;
+    for (int i = 0; i < form->PanelImages->ImagesFlowLayout->childCount(); ++i)
+        if (auto* b = qobject_cast<TBoardButton*>(form->PanelImages->ImagesFlowLayout->childAt(i)))
+            all << b;
     ASSERT_EQ(all.size(), 8);
     QSet<QString> seen;
     for (TBoardButton* b : all) {
