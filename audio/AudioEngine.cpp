@@ -375,10 +375,8 @@ void AudioEngine::send(const MixerCommand& command)
 void AudioEngine::service()
 {
     OZV_GUI_THREAD_ONLY();
-    while (Playback* p = m_mixerControl.takeReturned()) {
-        delete p;
+    while (m_mixerControl.takeReturned()) // freed here, on the GUI thread
         --m_playbacksOut;
-    }
     while (!m_unsent.empty() && m_mixerControl.push(m_unsent.front()))
         m_unsent.pop_front();
 }

@@ -17,8 +17,8 @@ Mixer::~Mixer()
         delete c.playback;
     for (Voice& v : m_voices)
         if (v.active) delete v.playback;
-    while (Playback* p = m_control.takeReturned())
-        delete p;
+    while (m_control.takeReturned())
+        ;
     while (Playback* p = m_deferred) {
         m_deferred = p->nextDeferred;
         delete p;
@@ -30,10 +30,10 @@ bool Mixer::Control::push(const MixerCommand& command)
     return m_mixer.m_queue.push(command);
 }
 
-Playback* Mixer::Control::takeReturned()
+std::unique_ptr<Playback> Mixer::Control::takeReturned()
 {
     Playback* p = nullptr;
-    return m_mixer.m_returns.pop(p) ? p : nullptr;
+    return std::unique_ptr<Playback>(m_mixer.m_returns.pop(p) ? p : nullptr);
 }
 
 void Mixer::Control::setMasterGain(float gain)

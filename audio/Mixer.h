@@ -100,9 +100,10 @@ public:
     public:
         /// False when the queue is full (the command is not taken).
         bool push(const MixerCommand& command);
-        /// The next playback the mixer has finished with, or null. Taking every returned
-        /// playback before each push keeps the return queue from filling.
-        Playback* takeReturned();
+        /// The next playback the mixer has finished with, or null: the GUI thread owns it
+        /// again (a start's playback is the mixer's from its push until it comes back here).
+        /// Taking every returned playback before each push keeps the return queue from filling.
+        std::unique_ptr<Playback> takeReturned();
         /// The master level, a linear gain (0 silences, 2 is +6 dB), ramped over
         /// kPauseRampFrames. Taken at the consumer's next period.
         void setMasterGain(float gain);

@@ -337,7 +337,7 @@ TEST(Mixer, HandsBackEachPlaybackOnceWhenNoVoiceUsesItAnyMore)
     for (Playback* p : {ends, stopped, replaced})
         ASSERT_TRUE(mixer.control().push(startCommand(p)));
     mixer.process(out.data(), 1024);
-    EXPECT_EQ(mixer.control().takeReturned(), ends);
+    EXPECT_EQ(mixer.control().takeReturned().release(), ends);
     EXPECT_EQ(mixer.control().takeReturned(), nullptr);
     MixerCommand stop;
     stop.type = MixerCommand::Stop;
@@ -348,8 +348,8 @@ TEST(Mixer, HandsBackEachPlaybackOnceWhenNoVoiceUsesItAnyMore)
     EXPECT_EQ(mixer.control().takeReturned(), nullptr);
     mixer.process(out.data(), 1024);
     std::set<Playback*> back;
-    while (Playback* p = mixer.control().takeReturned())
-        EXPECT_TRUE(back.insert(p).second);
+    while (auto p = mixer.control().takeReturned())
+        EXPECT_TRUE(back.insert(p.release()).second);
     EXPECT_EQ(back, (std::set<Playback*>{stopped, replaced}));
     EXPECT_EQ(mixer.activeVoices(), 1); // the new start plays on
     for (Playback* p : {ends, stopped, replaced})
@@ -378,8 +378,8 @@ TEST(Mixer, HandsBackEveryPlaybackWhenMoreStartsThanTheQueueHoldsWereSent)
     EXPECT_FALSE(mixer.idle()); // the deferred are still the mixer's
     std::set<Playback*> back;
     for (int i = 0; i < 10 && back.size() < sent.size(); ++i) {
-        while (Playback* p = mixer.control().takeReturned())
-            EXPECT_TRUE(back.insert(p).second);
+        while (auto p = mixer.control().takeReturned())
+            EXPECT_TRUE(back.insert(p.release()).second);
         mixer.process(out.data(), 64);
     }
     EXPECT_EQ(back, sent);
@@ -406,8 +406,7 @@ TEST(Mixer, ALateStreamIsCountedAsLateFrames)
     stream->markFinished();
     mixer.process(out.data(), 1024);
     EXPECT_EQ(mixer.control().lateFrames(), 4096u - 1000u); // the end is no lateness
-    EXPECT_EQ(mixer.control().takeReturned(), p);
-    delete p;
+    EXPECT_EQ(mixer.control().takeReturned().get(), p);     // and freed with it
 }
 
 // Descriptors of this process open on files below `folder`.

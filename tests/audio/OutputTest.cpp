@@ -93,8 +93,8 @@ TEST(Latency, TheMixerIsIdleOnlyWhenNothingSoundsOrWaits)
     for (int i = 0; i < 5; ++i)
         mixer.process(out.data(), 256);
     EXPECT_TRUE(mixer.idle()); // played to its end
-    while (Playback* p = mixer.control().takeReturned())
-        delete p;
+    while (mixer.control().takeReturned())
+        ;
 }
 
 namespace {
