@@ -219,6 +219,12 @@ void AudioEngine::watchTurn()
             m_lastAttempt = now;
         } else {
             const std::uint64_t underruns = m_output->underruns();
+            if (m_underrunsBefore + underruns != m_underruns)
+                if (const char* stats = std::getenv("OZV_AUDIO_STATS"); stats && *stats)
+                    std::fprintf(stderr, "ozvenka: audio: underrun %llu at %.3f s, %s latency\n",
+                                 static_cast<unsigned long long>(m_underrunsBefore + underruns),
+                                 std::chrono::duration<double>(now.time_since_epoch()).count(),
+                                 std::string(storedLatency(m_policy.level())).c_str());
             m_underruns = m_underrunsBefore + underruns;
             if (m_policy.observeUnderruns(underruns) && !m_output->retime(m_policy.timing()) &&
                 !m_output->running()) {

@@ -19,25 +19,31 @@ namespace ozv::audio {
 
 enum class LatencyLevel : std::uint8_t { Low, Medium, Safe };
 
-/// Frames mixed per period and periods kept queued at the server.
+/// Frames mixed per period and periods kept queued at the server. A graph server (PipeWire) and
+/// SDL take the period as their cycle; a queue server (PulseAudio) keeps `queuedFrames()` and asks
+/// for `refill()` frames at a time, each mixed when it is asked for.
 struct OutputTiming
 {
     int periodFrames = 256;
     int queuedPeriods = 2;
+    int refillFrames = 0; // 0: a period
     int queuedFrames() const { return periodFrames * queuedPeriods; }
+    int refill() const { return refillFrames > 0 ? refillFrames : periodFrames; }
     bool operator==(const OutputTiming&) const = default;
 };
 
-/// 48 kHz: Low 4 x 128 frames (10.7 ms queued), Medium 4 x 256 (21.3 ms), Safe 8 x 512 (85 ms).
-/// Four periods: PulseAudio gives the sink (queue - 2 periods) / 2 of the queue, so the sink
-/// and our thread each get a period of slack.
+/// 48 kHz: Low 4 x 128 frames (10.7 ms queued), Medium 3 x 256 (16 ms, refilled 128 frames at a
+/// time), Safe 8 x 512 (85 ms). PulseAudio gives the sink (queue - 2 refills) / 2 of the queue,
+/// so the sink and our thread each get slack: at Medium the sink holds 5.3 ms and a start while
+/// other sounds play waits behind about 10 ms (a whole 256-frame refill would add 5 ms to that
+/// wait for the same slack).
 constexpr OutputTiming timingOf(LatencyLevel level)
 {
     switch (level) {
     case LatencyLevel::Low:
         return {128, 4};
     case LatencyLevel::Medium:
-        return {256, 4};
+        return {256, 3, 128};
     case LatencyLevel::Safe:
         return {512, 8};
     }
