@@ -21,29 +21,27 @@ enum class LatencyLevel : std::uint8_t { Low, Medium, Safe };
 
 /// Frames mixed per period and periods kept queued at the server. A graph server (PipeWire) and
 /// SDL take the period as their cycle; a queue server (PulseAudio) keeps `queuedFrames()` and asks
-/// for `refill()` frames at a time, each mixed when it is asked for.
+/// for a period at a time, each mixed when it is asked for.
 struct OutputTiming
 {
     int periodFrames = 256;
     int queuedPeriods = 2;
-    int refillFrames = 0; // 0: a period
     int queuedFrames() const { return periodFrames * queuedPeriods; }
-    int refill() const { return refillFrames > 0 ? refillFrames : periodFrames; }
     bool operator==(const OutputTiming&) const = default;
 };
 
-/// 48 kHz: Low 4 x 128 frames (10.7 ms queued), Medium 3 x 256 (16 ms, refilled 128 frames at a
-/// time), Safe 8 x 512 (85 ms). PulseAudio gives the sink (queue - 2 refills) / 2 of the queue,
-/// so the sink and our thread each get slack: at Medium the sink holds 5.3 ms and a start while
-/// other sounds play waits behind about 10 ms (a whole 256-frame refill would add 5 ms to that
-/// wait for the same slack).
+/// 48 kHz: Low 4 x 128 frames (10.7 ms queued), Medium 4 x 256 (21.3 ms), Safe 8 x 512 (85 ms).
+/// PulseAudio gives the sink (queue - 2 periods) / 2 of the queue, so the sink and our thread
+/// each get a period of slack. (A Medium of 16 ms refilled 128 frames at a time let a start
+/// while other sounds play wait 10 ms instead of 13, but it was not shown to hold on a loaded
+/// machine, and every underrun steps the automatic level up to Safe.)
 constexpr OutputTiming timingOf(LatencyLevel level)
 {
     switch (level) {
     case LatencyLevel::Low:
         return {128, 4};
     case LatencyLevel::Medium:
-        return {256, 3, 128};
+        return {256, 4};
     case LatencyLevel::Safe:
         return {512, 8};
     }

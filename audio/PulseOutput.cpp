@@ -279,8 +279,8 @@ pa_buffer_attr PulseOutput::bufferAttr(OutputTiming timing)
     // Playback starts (and starts again after an underrun) as soon as one period is there: the
     // server's first request can be smaller than the queue, and a stream waiting for a full
     // queue before it starts would hold the first sound back by hundreds of milliseconds.
-    attr.prebuf = std::uint32_t(timing.refill() * kFrameBytes);
-    attr.minreq = std::uint32_t(timing.refill() * kFrameBytes);
+    attr.prebuf = std::uint32_t(timing.periodFrames * kFrameBytes);
+    attr.minreq = std::uint32_t(timing.periodFrames * kFrameBytes);
     attr.fragsize = std::uint32_t(-1);
     return attr;
 }
@@ -323,8 +323,8 @@ void PulseOutput::streamWrite(pa_stream* stream, std::size_t bytes, void* self)
     auto* me = static_cast<PulseOutput*>(self);
     if (me->m_corked) return; // asked for after the flush: filled on the uncork
     bool stop = false;
-    // One refill at a time, as many as the server asks for.
-    const std::size_t period = std::size_t(me->m_timing.refill()) * kFrameBytes;
+    // One period at a time, as many as the server asks for.
+    const std::size_t period = std::size_t(me->m_timing.periodFrames) * kFrameBytes;
     while (bytes >= kFrameBytes) {
         void* data = nullptr;
         std::size_t room = std::min(bytes, period);

@@ -4,8 +4,6 @@
 
 #include "AudioEngine.h"
 #include "Displays.h"
-#include "Easing.h"
-#include "EffectIcon.h"
 #include "FileAccess.h"
 #include "FolderDialog.h"
 #include "FolderScanner.h"
@@ -39,19 +37,15 @@
 #include "WindowKey.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>

@@ -57,7 +57,6 @@ TPicturePanel::TPicturePanel(IniStore& settings, TImageForm& imageForm,
     ImagesScrollBox->setObjectName(QStringLiteral("ImagesScrollBox"));
     ImagesFlowLayout = ImagesScrollBox->board();
     ImagesFlowLayout->setObjectName(QStringLiteral("ImagesFlowLayout"));
-    connect(ImagesScrollBox, &TScrollBox::resized, ImagesScrollBox, &TScrollBox::fitBoardHeight);
     column->addWidget(ImagesScrollBox, 1);
 
     EffectPopupMenu = new QMenu(this);

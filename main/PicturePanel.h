@@ -4,8 +4,9 @@
 // TPicturePanel: the picture side of the operator's window (`PanelImages`). Its strip holds the
 // monitor list and the effect icon with its menu, under it the picture list; beside it stands
 // the handle that moves the split between the sound side and the panel, whose share of the
-// free width it keeps and stores. The main window places the panel and the handle and tells it
-// when the window is resized. GUI thread only.
+// free width it keeps and stores. The main window places the panel and the handle, tells it
+// when the window is resized and fits the picture list's height (`UpdateImagesHeight`). GUI
+// thread only.
 
 #include <QWidget>
 #include <functional>
