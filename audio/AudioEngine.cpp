@@ -17,6 +17,19 @@ namespace ozv::audio {
 
 using namespace std::chrono_literals;
 
+namespace {
+// OZV_AUDIO_STATS set: the underruns, the late frames and the latency are told on stderr (for
+// the benchmarks and the soak run).
+bool printsStats()
+{
+    static const bool wanted = [] {
+        const char* stats = std::getenv("OZV_AUDIO_STATS");
+        return stats && *stats;
+    }();
+    return wanted;
+}
+} // namespace
+
 AudioEngine::AudioEngine(Mode mode, const std::string& backend, std::optional<LatencyLevel> latency,
                          std::int64_t memoryBudget)
     : m_mode(mode), m_loader(memoryBudget), m_feeder(mode == Mode::Device), m_policy(latency)
@@ -54,7 +67,7 @@ AudioEngine::~AudioEngine()
         closeDevice();
         m_output.reset();
     }
-    if (const char* stats = std::getenv("OZV_AUDIO_STATS"); stats && *stats)
+    if (printsStats())
         std::fprintf(
             stderr, "ozvenka: audio: %llu underruns, %llu late frames, %s latency %d x %d frames\n",
             static_cast<unsigned long long>(underruns()),
@@ -219,13 +232,13 @@ void AudioEngine::watchTurn()
             m_lastAttempt = now;
         } else {
             const std::uint64_t underruns = m_output->underruns();
-            if (m_underrunsBefore + underruns != m_underruns)
-                if (const char* stats = std::getenv("OZV_AUDIO_STATS"); stats && *stats)
-                    std::fprintf(stderr, "ozvenka: audio: underrun %llu at %.3f s, %s latency\n",
-                                 static_cast<unsigned long long>(m_underrunsBefore + underruns),
-                                 std::chrono::duration<double>(now.time_since_epoch()).count(),
-                                 std::string(storedLatency(m_policy.level())).c_str());
-            m_underruns = m_underrunsBefore + underruns;
+            const std::uint64_t total = m_underrunsBefore + underruns;
+            if (total != m_underruns && printsStats())
+                std::fprintf(stderr, "ozvenka: audio: underrun %llu at %.3f s, %s latency\n",
+                             static_cast<unsigned long long>(total),
+                             std::chrono::duration<double>(now.time_since_epoch()).count(),
+                             std::string(storedLatency(m_policy.level())).c_str());
+            m_underruns = total;
             if (m_policy.observeUnderruns(underruns) && !m_output->retime(m_policy.timing()) &&
                 !m_output->running()) {
                 // This back-end takes a new period only with a new stream: made while the
@@ -238,8 +251,7 @@ void AudioEngine::watchTurn()
                 m_raisedThread = m_output->renderThread();
                 std::string how;
                 m_realtime = makeThreadRealtime(m_raisedThread, &how);
-                if (const char* stats = std::getenv("OZV_AUDIO_STATS"); stats && *stats)
-                    std::fprintf(stderr, "ozvenka: audio thread: %s\n", how.c_str());
+                if (printsStats()) std::fprintf(stderr, "ozvenka: audio thread: %s\n", how.c_str());
             }
         }
     }

@@ -128,7 +128,6 @@ public:
     Mixer& operator=(const Mixer&) = delete;
 
     Control& control() { return m_control; }
-    const Control& control() const { return m_control; }
 
     /// The consumer: the audio callback, or whoever drives the mixer while no device runs.
     /// Mixes `frames` stereo frames into `out` (overwriting it).

@@ -39,21 +39,18 @@ public:
         return m_capacity -
                (m_written.load(std::memory_order_relaxed) - m_read.load(std::memory_order_acquire));
     }
-    /// Where the producer may write now, in place: the free frames up to the ring's end (and
-    /// `wrapped` more from its start), interleaved stereo. The decoder writes straight into
-    /// them; commit() then makes what it wrote readable.
+    /// Where the producer may write now, in place: the free frames up to the ring's end (the
+    /// rest of writable() follows from its start), interleaved stereo. The decoder writes
+    /// straight into them; commit() then makes what it wrote readable.
     struct WriteVector
     {
         float* frames = nullptr;
         std::int64_t count = 0;
-        std::int64_t wrapped = 0; // free frames after the wrap, from data()
     };
     WriteVector writeVector()
     {
-        const std::int64_t w = m_written.load(std::memory_order_relaxed);
-        const std::int64_t room = writable(), slot = w % m_capacity;
-        const std::int64_t first = std::min(room, m_capacity - slot);
-        return {m_data.get() + 2 * slot, first, room - first};
+        const std::int64_t slot = m_written.load(std::memory_order_relaxed) % m_capacity;
+        return {m_data.get() + 2 * slot, std::min(writable(), m_capacity - slot)};
     }
     void commit(std::int64_t count)
     {

@@ -603,7 +603,7 @@ TEST(StreamBuffer, TheWriteVectorEndsAtTheWrapAndTheFramesComeOutInOrder)
     // Free: slots 5..7 to the end, then 0..2 after the wrap.
     const StreamBuffer::WriteVector v = ring.writeVector();
     EXPECT_EQ(v.count, 3);
-    EXPECT_EQ(v.wrapped, 3);
+    EXPECT_EQ(ring.writable() - v.count, 3);       // after the wrap
     std::copy_n(in.begin() + 10, 2 * 3, v.frames); // frames 5..7, written in place
     ring.commit(3);
     ring.write(in.data() + 16, 3); // frames 8..10, across the wrap
