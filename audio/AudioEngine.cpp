@@ -94,7 +94,7 @@ bool AudioEngine::openDevice()
         opened = m_output->open(name, m_policy.timing());
     }
     if (!opened) return false;
-    m_policy.streamOpened(m_output->underruns());
+    m_policy.streamOpened(m_output->underruns(), m_output->keepsQueue());
     m_raisedThread = 0;
     m_realtime = m_output->raisesOwnThread();
     m_deviceOpen = true;
@@ -216,7 +216,7 @@ void AudioEngine::watchTurn()
     }
     if (latency) {
         m_policy = LatencyPolicy(*latency);
-        if (m_output) m_policy.streamOpened(m_output->underruns());
+        if (m_output) m_policy.streamOpened(m_output->underruns(), m_output->keepsQueue());
         if (m_deviceOpen && !m_output->retime(m_policy.timing())) changed = true;
     }
     if (changed && m_deviceOpen) {
@@ -239,8 +239,12 @@ void AudioEngine::watchTurn()
                              std::chrono::duration<double>(now.time_since_epoch()).count(),
                              std::string(storedLatency(m_policy.level())).c_str());
             m_underruns = total;
-            if (m_policy.observeUnderruns(underruns) && !m_output->retime(m_policy.timing()) &&
-                !m_output->running()) {
+            const bool stepped = m_policy.observeUnderruns(underruns, now);
+            if (stepped && printsStats())
+                std::fprintf(stderr, "ozvenka: audio: stepped up to %s latency, %d x %d frames\n",
+                             std::string(storedLatency(m_policy.level())).c_str(),
+                             m_policy.timing().queuedPeriods, m_policy.timing().periodFrames);
+            if (stepped && !m_output->retime(m_policy.timing()) && !m_output->running()) {
                 // This back-end takes a new period only with a new stream: made while the
                 // show is silent, so nothing is cut.
                 closeDevice();

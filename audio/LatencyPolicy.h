@@ -4,13 +4,14 @@
 // The operator's latency choice and what it means for the stream: how many frames are mixed
 // at a time and how many such periods wait at the server, so that a late wake-up of the audio
 // thread finds sound still queued instead of a hole. A start from silence is not held up by
-// the queue (the stream is made anew and its queue begins with the sound); a start while other
-// sounds play waits for what is queued before it. "Automatic" starts at the middle level (the
-// lowest one that held without a break on every server we measured, loaded machines included)
-// and steps up one level whenever the server reports an underrun; it never steps down while the
-// program runs, so a machine that once broke up is not tried at the edge again in the show.
-// "Low" is for a machine the operator has tried.
+// the queue (the stream's queue begins with the sound); a start while other sounds play waits
+// for what is queued before it. "Automatic" starts at the middle level and steps up whenever
+// the server reports an underrun: on a queue server (PulseAudio) first by two more periods
+// queued at the middle level, up to twice its queue, then to Safe; elsewhere straight to Safe.
+// It never steps down while the program runs, so a machine that once broke up is not tried at
+// the edge again in the show. "Low" is for a machine the operator has tried.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -56,6 +57,13 @@ std::string_view storedLatency(LatencyLevel level);
 class LatencyPolicy
 {
 public:
+    using Clock = std::chrono::steady_clock;
+    /// Underruns this soon after a step are the same trouble (the deeper queue is still
+    /// filling), not a reason for another step.
+    static constexpr Clock::duration kStepHold = std::chrono::seconds(1);
+    /// The deepest queue the automatic middle level grows to before it gives way to Safe.
+    static constexpr int kMaxMediumPeriods = 8;
+
     /// `fixed`: the operator's level, kept whatever happens; none: automatic.
     explicit LatencyPolicy(std::optional<LatencyLevel> fixed = std::nullopt)
         : m_fixed(fixed), m_level(fixed.value_or(LatencyLevel::Medium))
@@ -63,25 +71,51 @@ public:
 
     bool automatic() const { return !m_fixed; }
     LatencyLevel level() const { return m_level; }
-    OutputTiming timing() const { return timingOf(m_level); }
+    OutputTiming timing() const
+    {
+        OutputTiming t = timingOf(m_level);
+        if (m_level == LatencyLevel::Medium) t.queuedPeriods += m_extraPeriods;
+        return t;
+    }
 
-    /// The back-end's underrun counter, read now. True when the level stepped up (the stream
-    /// must take the new timing).
-    bool observeUnderruns(std::uint64_t total)
+    /// The back-end's underrun counter, read now. True when the timing changed (the stream
+    /// must take it). On a queue server (`deepensQueue()`) the automatic middle level first
+    /// keeps two more periods queued at each step (a start while others play waits 10.7 ms
+    /// longer, not 64), up to kMaxMediumPeriods; then, and on a server that mixes in cycles
+    /// (where a deeper queue is the same cycle), it steps up a level.
+    bool observeUnderruns(std::uint64_t total, Clock::time_point now)
     {
         const bool fresh = total > m_seen;
         m_seen = total;
         if (!fresh || m_fixed || m_level == LatencyLevel::Safe) return false;
+        if (m_stepped && now - m_lastStep < kStepHold) return false;
+        m_stepped = true;
+        m_lastStep = now;
+        if (m_level == LatencyLevel::Medium && m_queueSteps &&
+            timingOf(m_level).queuedPeriods + m_extraPeriods < kMaxMediumPeriods) {
+            m_extraPeriods += 2;
+            return true;
+        }
         m_level = LatencyLevel(int(m_level) + 1);
+        m_extraPeriods = 0;
         return true;
     }
     /// A stream was opened while the back-end's counter stood at `total`: only what comes
-    /// after counts against it (the level stays).
-    void streamOpened(std::uint64_t total) { m_seen = total; }
+    /// after counts against it (the level and queue stay). `queueServer`: the back-end keeps a
+    /// queue at the server whose depth can grow without its cycle changing.
+    void streamOpened(std::uint64_t total, bool queueServer)
+    {
+        m_seen = total;
+        m_queueSteps = queueServer;
+    }
 
 private:
     std::optional<LatencyLevel> m_fixed;
     LatencyLevel m_level;
+    int m_extraPeriods = 0;
+    bool m_queueSteps = false;
+    bool m_stepped = false;
+    Clock::time_point m_lastStep{};
     std::uint64_t m_seen = 0;
 };
 

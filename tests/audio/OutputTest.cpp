@@ -48,25 +48,42 @@ TEST(Latency, StoredValuesAndTheirTimings)
 
 TEST(Latency, TheAutomaticChoiceStepsUpOnFreshUnderrunsOnly)
 {
+    using namespace std::chrono_literals;
+    const LatencyPolicy::Clock::time_point t0{};
+    // A queue server: the middle level first keeps two more periods queued at each step.
     LatencyPolicy automatic;
     EXPECT_TRUE(automatic.automatic());
-    EXPECT_EQ(automatic.level(), LatencyLevel::Medium);
+    EXPECT_EQ(automatic.timing(), timingOf(LatencyLevel::Medium));
     // A stream opened while the back-end had counted 5 underruns: those are not this stream's.
-    automatic.streamOpened(5);
-    EXPECT_FALSE(automatic.observeUnderruns(5));
+    automatic.streamOpened(5, true);
+    EXPECT_FALSE(automatic.observeUnderruns(5, t0));
+    EXPECT_TRUE(automatic.observeUnderruns(7, t0)); // new ones: one step, however many
     EXPECT_EQ(automatic.level(), LatencyLevel::Medium);
-    EXPECT_TRUE(automatic.observeUnderruns(7)); // new ones: one step, however many
+    EXPECT_EQ(automatic.timing().periodFrames, timingOf(LatencyLevel::Medium).periodFrames);
+    EXPECT_EQ(automatic.timing().queuedPeriods, timingOf(LatencyLevel::Medium).queuedPeriods + 2);
+    // More of the same burst, while the deeper queue fills: no second step.
+    EXPECT_FALSE(automatic.observeUnderruns(8, t0 + 300ms));
+    EXPECT_FALSE(automatic.observeUnderruns(8, t0 + 5s)); // nothing new
+    EXPECT_TRUE(automatic.observeUnderruns(9, t0 + 5s));
+    EXPECT_EQ(automatic.timing().queuedPeriods, LatencyPolicy::kMaxMediumPeriods);
+    EXPECT_TRUE(automatic.observeUnderruns(10, t0 + 10s)); // the deepest middle queue broke up
     EXPECT_EQ(automatic.level(), LatencyLevel::Safe);
-    EXPECT_FALSE(automatic.observeUnderruns(7));
-    EXPECT_FALSE(automatic.observeUnderruns(9)); // at the top: nowhere to go
-    EXPECT_EQ(automatic.level(), LatencyLevel::Safe);
-    automatic.streamOpened(0); // a new stream never takes the level back down
+    EXPECT_EQ(automatic.timing(), timingOf(LatencyLevel::Safe));
+    EXPECT_FALSE(automatic.observeUnderruns(20, t0 + 20s)); // at the top: nowhere to go
+    automatic.streamOpened(0, true); // a new stream never takes the level back down
     EXPECT_EQ(automatic.level(), LatencyLevel::Safe);
 
+    // A server that mixes in cycles: a deeper queue is the same cycle, so it is a level at once.
+    LatencyPolicy cycles;
+    cycles.streamOpened(0, false);
+    EXPECT_TRUE(cycles.observeUnderruns(1, t0));
+    EXPECT_EQ(cycles.timing(), timingOf(LatencyLevel::Safe));
+
     LatencyPolicy fixed(LatencyLevel::Low);
+    fixed.streamOpened(0, true);
     EXPECT_FALSE(fixed.automatic());
-    EXPECT_FALSE(fixed.observeUnderruns(100)); // the operator's choice holds
-    EXPECT_EQ(fixed.level(), LatencyLevel::Low);
+    EXPECT_FALSE(fixed.observeUnderruns(100, t0)); // the operator's choice holds
+    EXPECT_EQ(fixed.timing(), timingOf(LatencyLevel::Low));
 }
 
 TEST(Latency, TheMixerIsIdleOnlyWhenNothingSoundsOrWaits)

@@ -157,10 +157,14 @@ def main():
         make_show(os.path.join(work, "main"), 0)
         make_show(os.path.join(work, "backup"), 1)
         main_port, backup_port, dump_port = free_port(), free_port(), free_port()
+        # Both boards at the same fixed latency: what is measured is how closely the backup
+        # follows, and an automatic step up after an underrun of a loaded test machine would
+        # measure that step instead.
+        same_latency = "[Application]\r\nAudioLatency=medium\r\n"
         with open(os.path.join(work, "main.ini"), "w") as f:
-            f.write(f"[Remote]\r\nOscPort={main_port}\r\nFollowTargets=127.0.0.1:{backup_port}\r\n")
+            f.write(f"{same_latency}[Remote]\r\nOscPort={main_port}\r\nFollowTargets=127.0.0.1:{backup_port}\r\n")
         with open(os.path.join(work, "backup.ini"), "w") as f:
-            f.write(f"[Remote]\r\nOscPort={backup_port}\r\n")
+            f.write(f"{same_latency}[Remote]\r\nOscPort={backup_port}\r\n")
         sound_env = {"PULSE_RUNTIME_PATH": pulse.env["PULSE_RUNTIME_PATH"], "XDG_RUNTIME_DIR": pulse.dir,
                      "OZV_AUDIO_BACKEND": "pulseaudio"}
         # The backup machine: the same show, its own settings, no window on this display.
