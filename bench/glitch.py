@@ -52,7 +52,9 @@ def write_tone(path, seconds):
 def discontinuities(samples, skip=0.1):
     """Breaks of the tone in `samples` (mono float at RATE), from its onset plus `skip` seconds to
     its end less `skip`."""
-    loud = [i for i in range(0, len(samples), 480) if abs(samples[i]) > LEVEL / 4]
+    # The loudest sample of each 10 ms block: one sample every 480 would read a 1 kHz tone at
+    # the same phase every time, and near its zero crossing would miss it altogether.
+    loud = [i for i in range(0, len(samples), 480) if max(map(abs, samples[i:i + 480])) > LEVEL / 4]
     if not loud:
         return None
     # The tone's extent: from the first loud block to the last one.
@@ -159,13 +161,18 @@ class Server:
         return recording.Recorder(["parec", "-d", "stage.monitor", "--format=float32le", "--channels=1",
                                    f"--rate={RATE}", "--raw", f"--latency-msec={latency_ms}"], self.env, realtime=True)
 
-    def control(self, path, seconds):
-        """The server's own player on the same file; returns its discontinuities."""
+    def control(self, path, seconds, matched=False):
+        """The server's own player on the same file; returns its discontinuities. `matched`: at
+        the latency the program starts at (PulseAudio 21 ms queued, PipeWire 256 frames), not at
+        the player's default (paplay: 2 s queued), so a break the server causes at that latency
+        is told from one of ours."""
         if self.kind == "jack":
             return None
         rec = self.recorder(latency_ms=50)
-        player = (["pw-play", "--target", "stage", path] if self.kind == "pipewire"
-                  else ["paplay", "-d", "stage", path])
+        if self.kind == "pipewire":
+            player = ["pw-play", "--target", "stage"] + (["--latency=256"] if matched else []) + [path]
+        else:
+            player = ["paplay", "-d", "stage"] + (["--latency-msec=21"] if matched else []) + [path]
         p = subprocess.Popen(player, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(seconds + 1.0)
         p.terminate()
@@ -228,7 +235,7 @@ def main():
     display = next(f":{n}" for n in range(160, 250) if not os.path.exists(f"/tmp/.X{n}-lock"))
     xserver, xwork = e2e.start_x(display)
     work = tempfile.mkdtemp(prefix="ozv-glitch-")
-    rows = []  # (server, condition, ours, control)
+    rows = []  # (server, condition, ours, control, matched control)
     latency = {}  # server -> [ms], from silence
     latency_playing = {}  # server -> [ms], while another sound plays
     cpu = {}  # server -> (program %, server %)
@@ -309,7 +316,8 @@ def main():
                             stats[(kind, loaded)] = " ".join(
                                 line.strip() for line in f if line.startswith("ozvenka: audio"))
                         control = server.control(tone, args.seconds)
-                        rows.append((kind, "both cores busy" if loaded else "idle", ours, control))
+                        matched = server.control(tone, args.seconds, matched=True)
+                        rows.append((kind, "both cores busy" if loaded else "idle", ours, control, matched))
                     finally:
                         for b in busy:
                             b.kill()
@@ -329,9 +337,10 @@ def main():
         print(("ok     " if ok else "FAILED ") + name)
 
     print(f"discontinuities in {args.seconds:.0f} s of a 1 kHz tone")
-    print(f"{'server':<16} {'condition':<16} {'Ozvenka':>8} {'control':>8}   program's own count")
-    for kind, cond, ours, control in rows:
-        print(f"{kind:<16} {cond:<16} {str(ours):>8} {str(control):>8}   "
+    print("(control: the server's player at its default latency; matched: at the program's)")
+    print(f"{'server':<16} {'condition':<16} {'Ozvenka':>8} {'control':>8} {'matched':>8}   program's own count")
+    for kind, cond, ours, control, matched in rows:
+        print(f"{kind:<16} {cond:<16} {str(ours):>8} {str(control):>8} {str(matched):>8}   "
               f"{stats.get((kind, cond != 'idle'), '')}")
     for title, table in (("from silence (the stream stopped)", latency),
                          ("while another sound plays", latency_playing)):
@@ -346,7 +355,7 @@ def main():
     for kind, (ours, srv) in cpu.items():
         print(f"{kind:<16} Ozvenka {ours:5.2f}  server {srv:5.2f}")
 
-    for kind, cond, ours, control in rows:
+    for kind, cond, ours, control, _ in rows:
         if cond == "idle":
             check(f"{kind}: no discontinuity idle", ours == 0)
         else:
