@@ -94,7 +94,7 @@ bool AudioEngine::openDevice()
         opened = m_output->open(name, m_policy.timing());
     }
     if (!opened) return false;
-    m_policy.streamOpened(m_output->underruns(), m_output->keepsQueue());
+    m_policy.streamOpened(m_output->underruns(), m_output->timingUse());
     m_raisedThread = 0;
     m_realtime = m_output->raisesOwnThread();
     m_deviceOpen = true;
@@ -216,7 +216,7 @@ void AudioEngine::watchTurn()
     }
     if (latency) {
         m_policy = LatencyPolicy(*latency);
-        if (m_output) m_policy.streamOpened(m_output->underruns(), m_output->keepsQueue());
+        if (m_output) m_policy.streamOpened(m_output->underruns(), m_output->timingUse());
         if (m_deviceOpen && !m_output->retime(m_policy.timing())) changed = true;
     }
     if (changed && m_deviceOpen) {

@@ -30,6 +30,7 @@ public:
     bool lost() const override { return m_lost.load(); }
     void wake() override {}
     bool retime(OutputTiming) override { return true; }
+    TimingUse timingUse() const override { return TimingUse::ServerPeriod; }
     std::vector<std::string> devices() const override { return {}; }
     double latencyMs() const override { return m_latencyMs.load(); }
     bool raisesOwnThread() const override { return true; }

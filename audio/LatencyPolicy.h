@@ -20,6 +20,12 @@ namespace ozv::audio {
 
 enum class LatencyLevel : std::uint8_t { Low, Medium, Safe };
 
+/// What a back-end makes of the timing: a queue at the server whose depth can grow without the
+/// mixing cycle changing (PulseAudio); a cycle that is its whole latency (PipeWire, SDL); or
+/// nothing, the server's own period rules (JACK: an underrun there is the graph's, and no
+/// level of ours would change it).
+enum class TimingUse : std::uint8_t { Queue, Cycle, ServerPeriod };
+
 /// Frames mixed per period and periods kept queued at the server. A graph server (PipeWire) and
 /// SDL take the period as their cycle; a queue server (PulseAudio) keeps `queuedFrames()` and asks
 /// for a period at a time, each mixed when it is asked for.
@@ -79,19 +85,21 @@ public:
     }
 
     /// The back-end's underrun counter, read now. True when the timing changed (the stream
-    /// must take it). On a queue server (`deepensQueue()`) the automatic middle level first
+    /// must take it). On a queue server the automatic middle level first
     /// keeps two more periods queued at each step (a start while others play waits 10.7 ms
     /// longer, not 64), up to kMaxMediumPeriods; then, and on a server that mixes in cycles
-    /// (where a deeper queue is the same cycle), it steps up a level.
+    /// (where a deeper queue is the same cycle), it steps up a level. Under a server whose own
+    /// period rules, nothing steps.
     bool observeUnderruns(std::uint64_t total, Clock::time_point now)
     {
         const bool fresh = total > m_seen;
         m_seen = total;
         if (!fresh || m_fixed || m_level == LatencyLevel::Safe) return false;
+        if (m_use == TimingUse::ServerPeriod) return false;
         if (m_stepped && now - m_lastStep < kStepHold) return false;
         m_stepped = true;
         m_lastStep = now;
-        if (m_level == LatencyLevel::Medium && m_queueSteps &&
+        if (m_level == LatencyLevel::Medium && m_use == TimingUse::Queue &&
             timingOf(m_level).queuedPeriods + m_extraPeriods < kMaxMediumPeriods) {
             m_extraPeriods += 2;
             return true;
@@ -101,19 +109,19 @@ public:
         return true;
     }
     /// A stream was opened while the back-end's counter stood at `total`: only what comes
-    /// after counts against it (the level and queue stay). `queueServer`: the back-end keeps a
-    /// queue at the server whose depth can grow without its cycle changing.
-    void streamOpened(std::uint64_t total, bool queueServer)
+    /// after counts against it (the level and queue stay). `use`: what the back-end makes of
+    /// the timing.
+    void streamOpened(std::uint64_t total, TimingUse use)
     {
         m_seen = total;
-        m_queueSteps = queueServer;
+        m_use = use;
     }
 
 private:
     std::optional<LatencyLevel> m_fixed;
     LatencyLevel m_level;
     int m_extraPeriods = 0;
-    bool m_queueSteps = false;
+    TimingUse m_use = TimingUse::Cycle;
     bool m_stepped = false;
     Clock::time_point m_lastStep{};
     std::uint64_t m_seen = 0;

@@ -86,9 +86,8 @@ public:
     /// Whether the server's library puts its own audio thread on real-time scheduling
     /// (PipeWire, JACK); else the engine raises renderThread() once it is known.
     virtual bool raisesOwnThread() const = 0;
-    /// Whether the server keeps a queue of ours whose depth can grow without the mixing cycle
-    /// changing (PulseAudio); a graph server or SDL takes the cycle as its whole latency.
-    virtual bool keepsQueue() const { return false; }
+    /// What this back-end makes of the latency choice's timing.
+    virtual TimingUse timingUse() const { return TimingUse::Cycle; }
     /// The output devices the server reports now (any thread; may be empty).
     virtual std::vector<std::string> devices() const = 0;
     /// The latency the server reports for the open stream, in ms (0: not known). Any thread.

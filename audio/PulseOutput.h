@@ -39,7 +39,7 @@ public:
     std::vector<std::string> devices() const override;
     double latencyMs() const override { return m_latencyMs.load(); }
     bool raisesOwnThread() const override { return false; }
-    bool keepsQueue() const override { return true; }
+    TimingUse timingUse() const override { return TimingUse::Queue; }
 
 private:
     /// How long a wait for the server may take before it counts as not answering.

@@ -55,7 +55,7 @@ TEST(Latency, TheAutomaticChoiceStepsUpOnFreshUnderrunsOnly)
     EXPECT_TRUE(automatic.automatic());
     EXPECT_EQ(automatic.timing(), timingOf(LatencyLevel::Medium));
     // A stream opened while the back-end had counted 5 underruns: those are not this stream's.
-    automatic.streamOpened(5, true);
+    automatic.streamOpened(5, TimingUse::Queue);
     EXPECT_FALSE(automatic.observeUnderruns(5, t0));
     EXPECT_TRUE(automatic.observeUnderruns(7, t0)); // new ones: one step, however many
     EXPECT_EQ(automatic.level(), LatencyLevel::Medium);
@@ -70,17 +70,23 @@ TEST(Latency, TheAutomaticChoiceStepsUpOnFreshUnderrunsOnly)
     EXPECT_EQ(automatic.level(), LatencyLevel::Safe);
     EXPECT_EQ(automatic.timing(), timingOf(LatencyLevel::Safe));
     EXPECT_FALSE(automatic.observeUnderruns(20, t0 + 20s)); // at the top: nowhere to go
-    automatic.streamOpened(0, true); // a new stream never takes the level back down
+    automatic.streamOpened(0, TimingUse::Queue); // a new stream never takes the level back down
     EXPECT_EQ(automatic.level(), LatencyLevel::Safe);
 
     // A server that mixes in cycles: a deeper queue is the same cycle, so it is a level at once.
     LatencyPolicy cycles;
-    cycles.streamOpened(0, false);
+    cycles.streamOpened(0, TimingUse::Cycle);
     EXPECT_TRUE(cycles.observeUnderruns(1, t0));
     EXPECT_EQ(cycles.timing(), timingOf(LatencyLevel::Safe));
 
+    // JACK's own period rules: an xrun of the graph is counted, and nothing of ours steps.
+    LatencyPolicy serverPeriod;
+    serverPeriod.streamOpened(0, TimingUse::ServerPeriod);
+    EXPECT_FALSE(serverPeriod.observeUnderruns(3, t0));
+    EXPECT_EQ(serverPeriod.timing(), timingOf(LatencyLevel::Medium));
+
     LatencyPolicy fixed(LatencyLevel::Low);
-    fixed.streamOpened(0, true);
+    fixed.streamOpened(0, TimingUse::Queue);
     EXPECT_FALSE(fixed.automatic());
     EXPECT_FALSE(fixed.observeUnderruns(100, t0)); // the operator's choice holds
     EXPECT_EQ(fixed.timing(), timingOf(LatencyLevel::Low));
