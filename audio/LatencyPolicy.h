@@ -7,7 +7,8 @@
 // the queue (the stream's queue begins with the sound); a start while other sounds play waits
 // for what is queued before it. "Automatic" starts at the middle level and steps up whenever
 // the server reports an underrun: on a queue server (PulseAudio) first by two more periods
-// queued at the middle level, up to twice its queue, then to Safe; elsewhere straight to Safe.
+// queued at the middle level, up to twice its queue, then to Safe; on a cycle server straight
+// to Safe; under a server whose own period rules (JACK) not at all.
 // It never steps down while the program runs, so a machine that once broke up is not tried at
 // the edge again in the show. "Low" is for a machine the operator has tried.
 
@@ -89,7 +90,7 @@ public:
     /// keeps two more periods queued at each step (a start while others play waits 10.7 ms
     /// longer, not 64), up to kMaxMediumPeriods; then, and on a server that mixes in cycles
     /// (where a deeper queue is the same cycle), it steps up a level. Under a server whose own
-    /// period rules, nothing steps.
+    /// period rules, nothing steps (the underruns are still counted by the engine).
     bool observeUnderruns(std::uint64_t total, Clock::time_point now)
     {
         const bool fresh = total > m_seen;
