@@ -41,10 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Parsed direct = parseMessage(text, {});
     if (direct.verdict == Parsed::Verdict::Release) std::abort(); // a release needs an argument
     if (direct.verdict == Parsed::Verdict::Command && addressOf(direct.command) != text &&
-        direct.command.action != Action::SoundToggle &&
-        direct.command.action != Action::SoundStart && direct.command.action != Action::SoundStop &&
-        direct.command.action != Action::PictureShow)
-        std::abort(); // only numbers may be written differently ("007")
+        direct.command.index == 0)
+        std::abort(); // only a sound's or picture's number may be written differently ("007")
 
     std::vector<std::string> invalid;
     const SenderFilter filter = SenderFilter::parse(text, &invalid);
