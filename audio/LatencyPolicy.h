@@ -8,9 +8,9 @@
 // for what is queued before it. "Automatic" starts at the middle level and steps up whenever
 // the server reports an underrun: on a queue server (PulseAudio) first by two more periods
 // queued at the middle level, up to twice its queue, then to Safe; on a cycle server straight
-// to Safe; under a server whose own period rules (JACK) not at all.
-// It never steps down while the program runs, so a machine that once broke up is not tried at
-// the edge again in the show. "Low" is for a machine the operator has tried.
+// to Safe; under a server whose own period rules (JACK) not at all. It never steps down while
+// the program runs, so a machine that once broke up is not tried at the edge again in the
+// show. "Low" is for a machine the operator has tried.
 
 #include <chrono>
 #include <cstdint>
@@ -40,9 +40,7 @@ struct OutputTiming
 
 /// 48 kHz: Low 4 x 128 frames (10.7 ms queued), Medium 4 x 256 (21.3 ms), Safe 8 x 512 (85 ms).
 /// PulseAudio gives the sink (queue - 2 periods) / 2 of the queue, so the sink and our thread
-/// each get a period of slack. (A Medium of 16 ms refilled 128 frames at a time let a start
-/// while other sounds play wait 10 ms instead of 13, but it was not shown to hold on a loaded
-/// machine, and every underrun steps the automatic level up to Safe.)
+/// each get a period of slack.
 constexpr OutputTiming timingOf(LatencyLevel level)
 {
     switch (level) {
@@ -86,9 +84,9 @@ public:
     }
 
     /// The back-end's underrun counter, read now. True when the timing changed (the stream
-    /// must take it). On a queue server the automatic middle level first
-    /// keeps two more periods queued at each step (a start while others play waits 10.7 ms
-    /// longer, not 64), up to kMaxMediumPeriods; then, and on a server that mixes in cycles
+    /// must take it). On a queue server the automatic middle level first keeps two more
+    /// periods queued at each step (a start while others play waits 10.7 ms longer, not 64),
+    /// up to kMaxMediumPeriods; then, and on a server that mixes in cycles
     /// (where a deeper queue is the same cycle), it steps up a level. Under a server whose own
     /// period rules, nothing steps (the underruns are still counted by the engine).
     bool observeUnderruns(std::uint64_t total, Clock::time_point now)
@@ -97,8 +95,7 @@ public:
         m_seen = total;
         if (!fresh || m_fixed || m_level == LatencyLevel::Safe) return false;
         if (m_use == TimingUse::ServerPeriod) return false;
-        if (m_stepped && now - m_lastStep < kStepHold) return false;
-        m_stepped = true;
+        if (m_lastStep && now - *m_lastStep < kStepHold) return false;
         m_lastStep = now;
         if (m_level == LatencyLevel::Medium && m_use == TimingUse::Queue &&
             timingOf(m_level).queuedPeriods + m_extraPeriods < kMaxMediumPeriods) {
@@ -123,8 +120,7 @@ private:
     LatencyLevel m_level;
     int m_extraPeriods = 0;
     TimingUse m_use = TimingUse::Cycle;
-    bool m_stepped = false;
-    Clock::time_point m_lastStep{};
+    std::optional<Clock::time_point> m_lastStep; // none until the first step
     std::uint64_t m_seen = 0;
 };
 
