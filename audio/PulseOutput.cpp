@@ -271,6 +271,13 @@ void PulseOutput::dropStream()
     m_stream = nullptr;
 }
 
+OutputTiming PulseOutput::idleTiming(OutputTiming timing)
+{
+    OutputTiming idle = timing;
+    idle.queuedPeriods = std::max(timing.queuedPeriods, kIdleQueueFrames / timing.periodFrames);
+    return idle;
+}
+
 pa_buffer_attr PulseOutput::bufferAttr(OutputTiming timing)
 {
     pa_buffer_attr attr{};
@@ -290,7 +297,8 @@ bool PulseOutput::retime(OutputTiming timing)
     if (!m_loop || !m_open) return false;
     pa_threaded_mainloop_lock(m_loop);
     m_timing = timing;
-    const pa_buffer_attr attr = bufferAttr(timing);
+    // A corked stream keeps its idle queue: the wake sets the new one.
+    const pa_buffer_attr attr = bufferAttr(m_corked ? idleTiming(timing) : timing);
     if (m_stream) unref(pa_stream_set_buffer_attr(m_stream, &attr, nullptr, nullptr));
     pa_threaded_mainloop_unlock(m_loop);
     return true;
@@ -352,9 +360,17 @@ void PulseOutput::streamWrite(pa_stream* stream, std::size_t bytes, void* self)
         // so the next sound is the first thing it plays. The stream itself stays: letting it go
         // saved the server's wake-ups too, but a PulseAudio null sink with no stream at all
         // sleeps out blocks of up to 2 s and then heard a new stream's first sound that late.
+        // A corked stream still sets the sink's latency, so it asks for a longer queue while
+        // it waits: the sink wakes a few times less often, and its rewind on the first data
+        // still covers all it has rendered ahead.
         me->m_corked = true;
         unref(pa_stream_cork(stream, 1, nullptr, nullptr));
         unref(pa_stream_flush(stream, nullptr, nullptr));
+        const OutputTiming idle = idleTiming(me->m_timing);
+        if (!(idle == me->m_timing)) {
+            const pa_buffer_attr attr = bufferAttr(idle);
+            unref(pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr));
+        }
     }
 }
 
@@ -369,6 +385,9 @@ void PulseOutput::wake()
         unref(pa_stream_cork(m_stream, 0, nullptr, nullptr));
         // The server asked for its queue while the stream was corked (right after the flush)
         // and will not ask again: the mainloop's thread fills it now, from the new sound on.
+        // That is the idle queue, all of it (what was asked for and not written would be owed
+        // to the server, which then asks for nothing until it has played that much and runs
+        // dry); the chosen queue is set after it, and the server lets the queue drain to it.
         pa_mainloop_api_once(
             pa_threaded_mainloop_get_api(m_loop),
             [](pa_mainloop_api*, void* self) {
@@ -376,6 +395,10 @@ void PulseOutput::wake()
                 if (!me->m_stream || me->m_corked) return;
                 const std::size_t bytes = pa_stream_writable_size(me->m_stream);
                 if (bytes != std::size_t(-1) && bytes > 0) streamWrite(me->m_stream, bytes, me);
+                if (!(idleTiming(me->m_timing) == me->m_timing)) {
+                    const pa_buffer_attr attr = bufferAttr(me->m_timing);
+                    unref(pa_stream_set_buffer_attr(me->m_stream, &attr, nullptr, nullptr));
+                }
             },
             this);
     } else if (m_open && !m_stream && !startStream()) {

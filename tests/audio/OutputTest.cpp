@@ -169,18 +169,31 @@ public:
     /// Streams playing into the server now.
     int streams()
     {
+        // Our playback streams (the monitor's recording is a source output, not listed here).
+        return int(
+            pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")})
+                .count('\n'));
+    }
+    /// The latency the streams have set the null sink to, in microseconds (-1: not found).
+    long sinkLatencyUs()
+    {
+        const QByteArray out = pactl({QStringLiteral("list"), QStringLiteral("sinks")});
+        const qsizetype at = out.indexOf("configured ");
+        return at < 0 ? -1 : out.mid(at + 11).split(' ').value(0).toLong();
+    }
+
+private:
+    QByteArray pactl(const QStringList& args)
+    {
         QProcess pactl;
         QProcessEnvironment env = m_env;
         env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + m_socket);
         pactl.setProcessEnvironment(env);
-        pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"),
-                                              QStringLiteral("sink-inputs")});
+        pactl.start(QStringLiteral("pactl"), args);
         pactl.waitForFinished(5000);
-        // Our playback streams (the monitor's recording is a source output, not listed here).
-        return int(pactl.readAllStandardOutput().count('\n'));
+        return pactl.readAllStandardOutput();
     }
 
-private:
     std::unique_ptr<ozv::test::TempFolder> m_dir;
     QProcessEnvironment m_env;
     QString m_socket;
@@ -235,13 +248,17 @@ TEST(PulseOutput, FeedsWhileSoundingLetsGoInSilenceAndIsBackOnAStart)
     EXPECT_GT(client.frames - before, kMixRate / 4);
     EXPECT_TRUE(out.running());
     EXPECT_EQ(server.streams(), 1);
-    // Silent for a while: the stream stops, and nothing is asked of us any more.
+    const long soundingLatency = server.sinkLatencyUs();
+    EXPECT_GT(soundingLatency, 0);
+    // Silent for a while: the stream stops, and nothing is asked of us any more; the sink is
+    // let go to a longer latency, so that the server wakes less often for us.
     client.sounding = false;
     ASSERT_TRUE(waitFor([&] { return !out.running(); }, 3000));
     const std::int64_t stopped = client.frames;
     QThread::msleep(300);
     EXPECT_EQ(client.frames, stopped);
     EXPECT_FALSE(out.lost());
+    EXPECT_GE(server.sinkLatencyUs(), 2 * soundingLatency);
     // A start: the stream is back at once, and fed.
     client.sounding = true;
     out.wake();
@@ -252,6 +269,9 @@ TEST(PulseOutput, FeedsWhileSoundingLetsGoInSilenceAndIsBackOnAStart)
     QThread::msleep(300);
     EXPECT_GT(client.frames - woken, kMixRate / 8);
     EXPECT_EQ(server.streams(), 1);
+    // ... at the chosen latency again, without running dry on the way back to it.
+    EXPECT_EQ(server.sinkLatencyUs(), soundingLatency);
+    EXPECT_EQ(out.underruns(), 0u);
     // The server goes away: noticed, so the engine can end what played and look for another.
     server.stop();
     EXPECT_TRUE(waitFor([&] { return out.lost(); }, 3000));
