@@ -3,6 +3,7 @@
 #include "JackOutput.h"
 
 #include "AudioFile.h"
+#include "SystemMessages.h"
 
 #include <jack/jack.h>
 
@@ -14,6 +15,7 @@ namespace ozv::audio {
 namespace {
 void quietJack()
 {
+    loadSystemMessages(); // before libjack makes a thread: see there
     // libjack prints every failed connection attempt; a missing server is a quiet state.
     static std::once_flag once;
     std::call_once(once, [] {

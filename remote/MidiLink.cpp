@@ -2,7 +2,10 @@
 // Copyright (C) 2026 Ozvenka developers
 #include "MidiLink.h"
 
+#include "SystemMessages.h"
+
 #include <jack/jack.h>
+#include <optional>
 #include <pthread.h>
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
@@ -88,11 +91,39 @@ struct MidiLink::Port
     std::unique_ptr<RtMidiOut> out;
 };
 
+/// What lists one MIDI system's ports. Under JACK that is a client of our own that is never
+/// activated: an RtMidi client is activated as it is made and then run by the server every
+/// period, which on a show machine with nothing plugged in would cost two wake-ups a period
+/// (more than the sound's own client) just to be able to list ports.
 struct MidiLink::Probe
 {
-    std::unique_ptr<RtMidiIn> in;
+    Probe() = default;
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+    ~Probe()
+    {
+        if (jack) jack_client_close(jack);
+    }
+    std::unique_ptr<RtMidiIn> in; // the ALSA sequencer
     std::unique_ptr<RtMidiOut> out;
+    jack_client_t* jack = nullptr;
+    std::atomic<bool> jackGone{false}; // the server went away under it
 };
+
+namespace {
+/// The JACK MIDI ports with `flags`, by their full names: the names RtMidi gives them, so
+/// that a port listed here is opened by the same name.
+std::vector<std::string> jackPorts(jack_client_t* client, unsigned long flags)
+{
+    std::vector<std::string> out;
+    if (const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags)) {
+        for (const char** p = ports; *p; ++p)
+            out.emplace_back(*p);
+        jack_free(ports);
+    }
+    return out;
+}
+} // namespace
 
 struct MidiCallbacks
 {
@@ -118,14 +149,55 @@ MidiLink::~MidiLink()
         m_wake.notify_all();
         m_thread.join();
     }
-    m_inputs.clear(); // their threads end here: no note is reported after this
-    m_outputs.clear();
-    m_probes.clear();
+    // Their threads end here: no note is reported after this.
+    for (RtMidi::Api api : apis()) {
+        closePorts(api, [](const Port&) { return true; });
+        dropProbe(api);
+    }
+}
+
+bool MidiLink::jackServerAlive()
+{
+    const auto probe = m_probes.find(int(RtMidi::UNIX_JACK));
+    return probe != m_probes.end() && probe->second.jack && !probe->second.jackGone &&
+           present(RtMidi::UNIX_JACK);
+}
+
+std::size_t MidiLink::closePorts(int api, const std::function<bool(const Port&)>& which)
+{
+    // A JACK client whose server has gone cannot be closed: libjack reaches into the server's
+    // shared memory, gone with it, and crashes. Such clients are let go unclosed (their
+    // threads ended with the server; what is left is a little memory, once per lost server).
+    std::optional<bool> alive;
+    auto close = [&](std::vector<std::unique_ptr<Port>>& ports) {
+        return std::erase_if(ports, [&](std::unique_ptr<Port>& p) {
+            if (int(p->api) != api || !which(*p)) return false;
+            if (api == RtMidi::UNIX_JACK && !alive) alive = jackServerAlive();
+            if (api == RtMidi::UNIX_JACK && !*alive) {
+                (void)p->in.release();
+                (void)p->out.release();
+            }
+            return true;
+        });
+    };
+    const std::size_t inputs = close(m_inputs);
+    close(m_outputs);
+    return inputs;
+}
+
+void MidiLink::dropProbe(int api)
+{
+    const auto probe = m_probes.find(api);
+    if (probe == m_probes.end()) return;
+    if (probe->second.jack && (probe->second.jackGone || !jackServerAlive()))
+        probe->second.jack = nullptr; // not closed, as above
+    m_probes.erase(probe);
 }
 
 void MidiLink::start()
 {
     if (m_thread.joinable()) return;
+    loadSystemMessages(); // before libjack's threads (the MIDI thread makes them)
     m_thread = std::thread([this] { run(); });
 }
 
@@ -229,35 +301,52 @@ void MidiLink::scan(bool asked)
             if (!m_probes.contains(int(api)) && (jackLater || !present(api))) {
                 if (api == RtMidi::UNIX_JACK && !jackLater)
                     m_nextJackLook = now + std::chrono::seconds(10);
-                changed |=
-                    std::erase_if(m_inputs, [&](const auto& p) { return p->api == api; }) > 0;
-                std::erase_if(m_outputs, [&](const auto& p) { return p->api == api; });
+                changed |= closePorts(api, [](const Port&) { return true; }) > 0;
                 continue;
             }
             auto& probe = m_probes[int(api)];
-            if (!probe.in) {
-                probe.in = std::make_unique<RtMidiIn>(api, kClient);
-                probe.in->setErrorCallback(&quiet);
+            if (api == RtMidi::UNIX_JACK) {
+                if (!probe.jack) {
+                    jack_status_t status{};
+                    probe.jack = jack_client_open(kClient, JackNoStartServer, &status);
+                    if (!probe.jack) throw RtMidiError("no JACK server");
+                    jack_on_shutdown(
+                        probe.jack,
+                        [](void* gone) { static_cast<std::atomic<bool>*>(gone)->store(true); },
+                        &probe.jackGone);
+                }
+                if (probe.jackGone) {
+                    // Its ports went with it; the next look asks for a server afresh.
+                    changed |= closePorts(api, [](const Port&) { return true; }) > 0;
+                    dropProbe(api);
+                    continue;
+                }
+                // An input of ours reads a port that sends, and the other way round.
+                inputs = jackPorts(probe.jack, JackPortIsOutput);
+                outputs = jackPorts(probe.jack, JackPortIsInput);
+            } else {
+                if (!probe.in) {
+                    probe.in = std::make_unique<RtMidiIn>(api, kClient);
+                    probe.in->setErrorCallback(&quiet);
+                }
+                if (!probe.out) {
+                    probe.out = std::make_unique<RtMidiOut>(api, kClient);
+                    probe.out->setErrorCallback(&quiet);
+                }
+                inputs = portNames(*probe.in);
+                outputs = portNames(*probe.out);
             }
-            if (!probe.out) {
-                probe.out = std::make_unique<RtMidiOut>(api, kClient);
-                probe.out->setErrorCallback(&quiet);
-            }
-            inputs = portNames(*probe.in);
-            outputs = portNames(*probe.out);
         } catch (const RtMidiError&) {
-            m_probes.erase(int(api));
+            dropProbe(api);
             continue; // this MIDI system is not there
         }
         auto listed = [](const std::vector<std::string>& names, const std::string& name) {
             return std::find(names.begin(), names.end(), name) != names.end();
         };
         // Ports gone with their device are closed.
-        changed |= std::erase_if(m_inputs, [&](const auto& p) {
-                       return p->api == api && !listed(inputs, p->name);
+        changed |= closePorts(api, [&](const Port& p) {
+                       return !listed(p.in ? inputs : outputs, p.name);
                    }) > 0;
-        std::erase_if(m_outputs,
-                      [&](const auto& p) { return p->api == api && !listed(outputs, p->name); });
         for (const std::string& name : inputs) {
             const std::string device = deviceOf(name);
             if (ignored(device) ||

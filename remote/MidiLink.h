@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,6 +56,13 @@ private:
     void run();
     /// `asked`: a look asked for (rescanNow, a new device talking), not the one every second.
     void scan(bool asked);
+    /// Closes the ports of `api` (an RtMidi::Api) that `which` picks (inputs and outputs); the
+    /// inputs closed.
+    std::size_t closePorts(int api, const std::function<bool(const Port&)>& which);
+    /// Lets the lister of `api` go (it is made again on a later look).
+    void dropProbe(int api);
+    /// The JACK server our lister is a client of still answers (asks it: only before closing).
+    bool jackServerAlive();
     void sendPending();
     void received(const std::string& device, int note);
 

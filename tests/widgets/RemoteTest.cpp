@@ -346,6 +346,8 @@ public:
         if (m_client) jack_client_close(m_client);
     }
     bool ok() const { return m_client != nullptr; }
+    /// The server is gone: its client cannot be closed any more (libjack would crash).
+    void abandon() { m_client = nullptr; }
     void play(int note, int velocity)
     {
         std::lock_guard lock(m_lock);
@@ -460,10 +462,18 @@ TEST_F(Remote, MidiPadsOnAJackServerStartSoundsAndLightUp)
     EXPECT_TRUE(until([&] { return sound(3)->isChecked(); }));
     EXPECT_EQ(midi.devices(), (QStringList{S("pads"), S("later")}));
 
-    pads.reset();
-    later.reset();
-    form.reset();
+    // The server goes away under the board: its devices go with it, and the board goes on.
+    // (The server gives its clients 5 s to answer before it ends: it is waited for, since a
+    // server killed before it ends keeps its place in JACK's list of servers for good, and
+    // that list has room for eight.)
     jackd.terminate();
-    jackd.waitForFinished(5000);
+    ASSERT_TRUE(jackd.waitForFinished(30000));
+    EXPECT_TRUE(until([&] {
+        midi.rescanNow();
+        return midi.devices().isEmpty();
+    })) << midi.devices().join(u',').toStdString();
+    pads->abandon();
+    later->abandon();
+    form.reset();
     qunsetenv("JACK_DEFAULT_SERVER");
 }
