@@ -139,6 +139,10 @@ private:
         explicit Render(Mixer& mixer) : m_mixer(mixer) {}
         void render(float* out, int frames) override { m_mixer.process(out, frames); }
         bool silent() const override { return m_mixer.idle(); }
+        bool mixStartsInto(float* tail, int frames) override
+        {
+            return m_mixer.mixStartsInto(tail, frames);
+        }
 
     private:
         Mixer& m_mixer;

@@ -104,7 +104,8 @@ void Mixer::apply(const MixerCommand& c)
     switch (c.type) {
     case MixerCommand::Start: {
         // A playback that is still sounding fades out as a detached tail while the new one starts.
-        if (Voice* old = voiceOf(c.player)) {
+        Voice* old = voiceOf(c.player);
+        if (old) {
             old->player = nullptr;
             old->stopping = true;
             setTarget(*old, 0);
@@ -131,6 +132,7 @@ void Mixer::apply(const MixerCommand& c)
         v.headFrames = c.headFrames;
         v.generation = c.generation;
         v.gain = 0;
+        v.fresh = !old;
         setTarget(v, c.gain, std::max(c.rampFrames, kRampFrames));
         // Without a stream the head holds the whole sound (the engine streams every other).
         if (!v.stream && v.headFrames > 0) v.passFrames = v.passEnd = v.headFrames;
@@ -289,22 +291,6 @@ void Mixer::takeCommands()
         apply(c);
 }
 
-void Mixer::process(float* out, int frames)
-{
-    flushDeferred();
-    takeCommands();
-    std::memset(out, 0, sizeof(float) * 2 * std::size_t(frames));
-    int sounding = 0;
-    for (Voice& v : m_voices) {
-        if (!v.active) continue;
-        renderVoice(v, out, frames);
-        if (v.active && v.player) v.player->position.store(v.pos, std::memory_order_relaxed);
-        sounding += v.active && !v.paused;
-    }
-    m_sounding = sounding;
-    master(out, frames);
-}
-
 namespace {
 // Above the threshold the level bends over smoothly (the slope is 1 where it starts) towards
 // the ceiling: transparent below it, never over the ceiling whatever comes in.
@@ -314,6 +300,65 @@ float limited(float level)
     return t + room * std::tanh((level - t) / room);
 }
 } // namespace
+
+void Mixer::process(float* out, int frames)
+{
+    flushDeferred();
+    takeCommands();
+    std::memset(out, 0, sizeof(float) * 2 * std::size_t(frames));
+    int sounding = 0;
+    for (Voice& v : m_voices) {
+        if (!v.active) continue;
+        v.fresh = false;
+        renderVoice(v, out, frames);
+        if (v.active && v.player) v.player->position.store(v.pos, std::memory_order_relaxed);
+        sounding += v.active && !v.paused;
+    }
+    m_sounding = sounding;
+    master(out, frames);
+}
+
+bool Mixer::mixStartsInto(float* tail, int frames)
+{
+    if (frames <= 0 || frames > kMaxEarlyFrames) return false;
+    flushDeferred();
+    takeCommands();
+    if (std::none_of(m_voices.begin(), m_voices.end(),
+                     [](const Voice& v) { return v.active && v.fresh; }))
+        return false;
+    float* early = m_early.data();
+    std::memset(early, 0, sizeof(float) * 2 * std::size_t(frames));
+    int sounding = 0;
+    for (Voice& v : m_voices) {
+        if (!v.active) continue;
+        if (v.fresh) {
+            v.fresh = false;
+            renderVoice(v, early, frames);
+            if (v.active && v.player) v.player->position.store(v.pos, std::memory_order_relaxed);
+        }
+        sounding += v.active && !v.paused;
+    }
+    m_sounding = sounding;
+    // What was given for these frames has been through the master already: the new sounds are
+    // added at the master's level of now and the sum bent back under the ceiling as there.
+    float peak = 0;
+    for (int i = 0; i < 2 * frames; ++i) {
+        const float add = early[i] != early[i] ? 0.0f : early[i] * m_master;
+        float x = tail[i] + add;
+        float level = std::fabs(x);
+        if (level > kLimiterThreshold) {
+            if (level > 1.0f) m_over.store(true, std::memory_order_relaxed);
+            level = limited(level);
+            x = std::copysign(level, x);
+        }
+        peak = std::max(peak, level);
+        tail[i] = x;
+    }
+    float before = m_peak.load(std::memory_order_relaxed);
+    while (peak > before && !m_peak.compare_exchange_weak(before, peak, std::memory_order_relaxed))
+        ;
+    return true;
+}
 
 void Mixer::master(float* out, int frames)
 {

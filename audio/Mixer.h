@@ -132,6 +132,16 @@ public:
     /// The consumer: the audio callback, or whoever drives the mixer while no device runs.
     /// Mixes `frames` stereo frames into `out` (overwriting it).
     void process(float* out, int frames);
+    /// The most frames mixStartsInto() takes at once (more: nothing is taken nor mixed).
+    static constexpr int kMaxEarlyFrames = 4096;
+    /// The consumer, between two process() calls, when the output can still replace the last
+    /// `frames` it was given (a server's queue not yet played): takes the commands waiting, and
+    /// if they started new sounds, mixes those sounds' first `frames` into `tail` (what
+    /// process() gave for those frames), through the master level and the limiter, and
+    /// returns true; the next process() goes on with them from there. A start that replaces a
+    /// sound still playing of the same player is left to process() (the old one stops from
+    /// where process() is, and the two must not overlap). False: nothing was mixed.
+    bool mixStartsInto(float* tail, int frames);
     /// The consumer, while no device runs: takes all commands and ends every voice as if its
     /// sound had ended, so players report "stopped".
     void endAll();
@@ -159,6 +169,7 @@ private:
         // to come back to is `resumeGain`.
         bool pausing = false, paused = false;
         float resumeGain = 0;
+        bool fresh = false; // started by a command since the last process(), nothing replaced
         std::int64_t passFrames = 0; // one pass of the sound, once known (0 before)
         std::int64_t passEnd = 0;    // where the pass being played ends (with passFrames)
     };
@@ -197,6 +208,7 @@ private:
     std::atomic<bool> m_over{false};
     static constexpr int kScratchFrames = 1024;
     std::array<float, kScratchFrames * 2> m_scratch{};
+    std::array<float, kMaxEarlyFrames * 2> m_early{};
     Control m_control{*this};
 };
 

@@ -30,6 +30,10 @@ public:
     virtual void render(float* out, int frames) = 0;
     /// Audio thread only: nothing sounds and nothing is waiting to start.
     virtual bool silent() const = 0;
+    /// Audio thread only, between two render() calls: the sounds started since the last
+    /// render() are mixed into `tail`, the last `frames` rendered, which the output can still
+    /// replace (see Mixer::mixStartsInto). False: nothing to mix in (the tail is unchanged).
+    virtual bool mixStartsInto(float*, int) { return false; }
 };
 
 /// The sinks a sound server offers, kept as the server's callbacks report them. The operator

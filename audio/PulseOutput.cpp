@@ -18,7 +18,10 @@ void unref(pa_operation* op)
 }
 } // namespace
 
-PulseOutput::PulseOutput(RenderClient& client) : OutputBackend(client) {}
+PulseOutput::PulseOutput(RenderClient& client)
+    : OutputBackend(client), m_history(new float[std::size_t(kHistoryFrames) * kMixChannels]()),
+      m_rewrite(new float[std::size_t(kHistoryFrames) * kMixChannels]())
+{}
 
 PulseOutput::~PulseOutput()
 {
@@ -343,6 +346,7 @@ void PulseOutput::streamWrite(pa_stream* stream, std::size_t bytes, void* self)
             break;
         }
         stop = me->renderPeriod(static_cast<float*>(data), frames);
+        me->keep(static_cast<const float*>(data), me->m_streamFrames, frames);
         me->m_streamFrames += frames;
         pa_stream_write(stream, data, std::size_t(frames) * kFrameBytes, nullptr, 0,
                         PA_SEEK_RELATIVE);
@@ -374,9 +378,63 @@ void PulseOutput::streamWrite(pa_stream* stream, std::size_t bytes, void* self)
     }
 }
 
+void PulseOutput::keep(const float* data, std::int64_t at, int frames)
+{
+    for (int i = 0; i < frames; ++i) {
+        const std::size_t k = std::size_t((at + i) % kHistoryFrames) * kMixChannels;
+        m_history[k] = data[kMixChannels * i];
+        m_history[k + 1] = data[kMixChannels * i + 1];
+    }
+}
+
+void PulseOutput::mixStartsEarly()
+{
+    // The mainloop's thread, with its lock held. The stream's latency is what is written and
+    // not yet heard; of that, the sink holds its own latency's worth, and the rest waits in
+    // the stream's queue, where it may still be written over (the server takes the new data
+    // in its place; what the sink took meanwhile it asks the sink to rewind).
+    m_earlyAsked = false;
+    if (!m_stream || m_corked || !m_open) return;
+    pa_usec_t latency = 0;
+    int negative = 0;
+    const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
+    if (!timing || pa_stream_get_latency(m_stream, &latency, &negative) != 0 || negative) return;
+    const std::int64_t queued = std::int64_t(latency) * kMixRate / 1000000;
+    const std::int64_t inSink = std::int64_t(timing->sink_usec) * kMixRate / 1000000;
+    const std::int64_t frames = std::min(
+        {queued - inSink - kEarlyMarginFrames, m_streamFrames, std::int64_t(kMaxEarlyFrames)});
+    if (frames < m_timing.periodFrames / 2) return; // not worth it: the next period is as soon
+    const std::int64_t from = m_streamFrames - frames;
+    for (std::int64_t i = 0; i < frames; ++i) {
+        const std::size_t k = std::size_t((from + i) % kHistoryFrames) * kMixChannels;
+        m_rewrite[kMixChannels * i] = m_history[k];
+        m_rewrite[kMixChannels * i + 1] = m_history[k + 1];
+    }
+    if (!m_client.mixStartsInto(m_rewrite.get(), int(frames))) return;
+    keep(m_rewrite.get(), from, int(frames));
+    const auto bytes = std::int64_t(frames) * std::int64_t(kFrameBytes);
+    pa_stream_write(m_stream, m_rewrite.get(), std::size_t(bytes), nullptr, -bytes,
+                    PA_SEEK_RELATIVE);
+}
+
 void PulseOutput::wake()
 {
-    if (!wantsWake() || !m_loop) return;
+    if (!m_loop) return;
+    if (!wantsWake()) {
+        // The stream runs: a start need not wait behind the whole queue.
+        pa_threaded_mainloop_lock(m_loop);
+        if (m_stream && !m_corked && !m_earlyAsked) {
+            m_earlyAsked = true;
+            pa_mainloop_api_once(
+                pa_threaded_mainloop_get_api(m_loop),
+                [](pa_mainloop_api*, void* self) {
+                    static_cast<PulseOutput*>(self)->mixStartsEarly();
+                },
+                this);
+        }
+        pa_threaded_mainloop_unlock(m_loop);
+        return;
+    }
     pa_threaded_mainloop_lock(m_loop);
     if (m_stream && m_corked) {
         m_corked = false;

@@ -11,6 +11,7 @@
 #include "OutputBackend.h"
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -47,6 +48,15 @@ private:
     /// 43 ms at 48 kHz: a sink that a corked stream holds at this latency costs the server
     /// about half of what the middle level's 21 ms does (0.3 % of a core against 0.66 % here).
     static constexpr int kIdleQueueFrames = 2048;
+    /// What was written last, kept so that a start can be mixed into the part of the queue the
+    /// sink has not taken yet (frames; more than the longest queue).
+    static constexpr int kHistoryFrames = 8192;
+    /// A start mixed into the queue lands this far beyond what the sink has taken (2.7 ms):
+    /// room for the time the rewrite takes to reach the server.
+    static constexpr int kEarlyMarginFrames = 128;
+    /// The longest tail a start is mixed into (the mixer's limit; the longest queue, 85 ms).
+    static constexpr int kMaxEarlyFrames = 4096;
+    static_assert(kMaxEarlyFrames < kHistoryFrames);
 
     bool connect();
     void disconnect();
@@ -63,6 +73,11 @@ private:
     static void contextState(pa_context* context, void* self);
     static void streamState(pa_stream* stream, void* self);
     static void streamWrite(pa_stream* stream, std::size_t bytes, void* self);
+    /// Mainloop thread: mixes what was started since the last period into the queued tail
+    /// that the sink has not taken yet, and writes it over that tail.
+    void mixStartsEarly();
+    /// Keeps `frames` written at stream frame `at` in the history.
+    void keep(const float* data, std::int64_t at, int frames);
     static void subscribed(pa_context* context, pa_subscription_event_type_t type, std::uint32_t,
                            void* self);
 
@@ -76,6 +91,9 @@ private:
     bool m_listing = false, m_listAgain = false;
     int m_writesSinceLatency = 0;
     std::int64_t m_streamFrames = 0;    // written to the current stream
+    std::unique_ptr<float[]> m_history; // the last kHistoryFrames written, by stream frame
+    std::unique_ptr<float[]> m_rewrite; // the tail being rewritten
+    bool m_earlyAsked = false;          // a mixStartsEarly() is on its way
     std::uint64_t m_startUnderruns = 0; // in a stream's first half second (not stepped for)
     std::string m_serverName;
     bool m_serverAnswered = false; // the server-info request of connect() has its answer

@@ -358,6 +358,53 @@ TEST(Mixer, HandsBackEachPlaybackOnceWhenNoVoiceUsesItAnyMore)
     // `again` is still the mixer's: it frees it when it goes.
 }
 
+// A start mixed into the tail the output may still replace sounds as if it had been started
+// that much earlier: the tail and the periods after it are what a plain mix gives for a start
+// placed at the tail's first frame, over a sound that plays on underneath (a ramp-in, a sound
+// that is not constant, and the bed, all continued across the seam).
+TEST(Mixer, AStartMixedIntoTheTailGoesOnWhereTheNextPeriodBegins)
+{
+    auto saw = std::make_shared<SoundSource>();
+    saw->headFrames = 4000;
+    saw->head.reset(new float[std::size_t(saw->headFrames * 2)]);
+    for (std::int64_t i = 0; i < saw->headFrames * 2; ++i)
+        saw->head[std::size_t(i)] = 0.3f * float(i % 200) / 200.0f;
+    saw->headIsWhole = true;
+    auto bedSource = headOnly(100000);
+    Mixer plain, early;
+    auto bedA = new Playback{std::make_shared<PlayerShared>(), bedSource, nullptr};
+    auto bedB = new Playback{std::make_shared<PlayerShared>(), bedSource, nullptr};
+    auto sawA = new Playback{std::make_shared<PlayerShared>(), saw, nullptr};
+    auto sawB = new Playback{std::make_shared<PlayerShared>(), saw, nullptr};
+    constexpr int kTail = 300, kAfter = 700;
+    // The plain mixer is given the start at the tail's first frame.
+    std::vector<float> a(2 * 2048), b(2 * 2048);
+    ASSERT_TRUE(plain.control().push(startCommand(bedA)));
+    plain.process(a.data(), 1024 - kTail);
+    ASSERT_TRUE(plain.control().push(startCommand(sawA)));
+    plain.process(a.data() + 2 * (1024 - kTail), kTail + kAfter);
+    // The other one has mixed the tail already when the start comes.
+    ASSERT_TRUE(early.control().push(startCommand(bedB)));
+    early.process(b.data(), 1024);
+    EXPECT_FALSE(early.mixStartsInto(b.data() + 2 * (1024 - kTail), kTail)); // nothing started
+    ASSERT_TRUE(early.control().push(startCommand(sawB)));
+    ASSERT_TRUE(early.mixStartsInto(b.data() + 2 * (1024 - kTail), kTail));
+    early.process(b.data() + 2 * 1024, kAfter);
+    for (int i = 0; i < 2 * (1024 + kAfter); ++i)
+        ASSERT_NEAR(a[std::size_t(i)], b[std::size_t(i)], 1e-6) << "sample " << i;
+    EXPECT_EQ(sawA->player->position.load(), sawB->player->position.load());
+
+    // A start that replaces a sound still playing is left to the next period: the old one
+    // stops from there, and nothing is mixed into the tail.
+    auto again = new Playback{bedB->player, bedSource, nullptr};
+    std::vector<float> tail(b.begin() + 2 * (1024 + kAfter - kTail),
+                            b.begin() + 2 * (1024 + kAfter));
+    const std::vector<float> before = tail;
+    ASSERT_TRUE(early.control().push(startCommand(again, 2)));
+    EXPECT_FALSE(early.mixStartsInto(tail.data(), kTail));
+    EXPECT_EQ(tail, before);
+}
+
 // More starts than the return queue holds, sent while the GUI thread takes nothing back: the
 // mixer keeps what finds no room and hands it back later, so every playback comes back once.
 TEST(Mixer, HandsBackEveryPlaybackWhenMoreStartsThanTheQueueHoldsWereSent)

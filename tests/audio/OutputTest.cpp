@@ -212,6 +212,13 @@ struct Switchable final : RenderClient
         frames += n;
     }
     bool silent() const override { return !sounding; }
+    /// A start while sounding: the tail offered to mix it into, in frames (0: none yet).
+    std::atomic<int> tailOffered{0};
+    bool mixStartsInto(float*, int frames) override
+    {
+        tailOffered = frames;
+        return true;
+    }
 };
 
 template <class Pred> bool waitFor(Pred pred, int ms)
@@ -248,6 +255,11 @@ TEST(PulseOutput, FeedsWhileSoundingLetsGoInSilenceAndIsBackOnAStart)
     EXPECT_GT(client.frames - before, kMixRate / 4);
     EXPECT_TRUE(out.running());
     EXPECT_EQ(server.streams(), 1);
+    // A start while it sounds is offered the part of the queue the sink has not taken yet: more
+    // than nothing, less than the whole queue.
+    out.wake();
+    ASSERT_TRUE(waitFor([&] { return client.tailOffered > 0; }, 1000));
+    EXPECT_LT(client.tailOffered, timingOf(LatencyLevel::Medium).queuedFrames());
     const long soundingLatency = server.sinkLatencyUs();
     EXPECT_GT(soundingLatency, 0);
     // Silent for a while: the stream stops, and nothing is asked of us any more; the sink is
