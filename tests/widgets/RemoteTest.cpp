@@ -396,7 +396,10 @@ TEST_F(Remote, MidiPadsOnAJackServerStartSoundsAndLightUp)
 {
     if (QStandardPaths::findExecutable(S("jackd")).isEmpty()) GTEST_SKIP() << "no jackd (jackd2)";
     // A private server, its name in the environment before anything of ours looks for JACK.
-    const QByteArray server = "ozvmidi" + QByteArray::number(QCoreApplication::applicationPid());
+    // One name for every run: a server that ended with clients still attached (as this one
+    // does, on purpose, below) keeps its entry in JACK's list of servers, which has room for
+    // eight, and only a new server of the same name takes such an entry back.
+    const QByteArray server = "ozvmidi-test";
     qputenv("JACK_DEFAULT_SERVER", server);
     QProcess jackd;
     jackd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
