@@ -299,6 +299,20 @@ float limited(float level)
     constexpr float t = kLimiterThreshold, room = kLimiterCeiling - kLimiterThreshold;
     return t + room * std::tanh((level - t) / room);
 }
+
+// One sample through the limiter; the loudest level given out and whether anything came in
+// over full scale are gathered for the meter.
+float limitSample(float x, float& peak, bool& over)
+{
+    float level = std::fabs(x);
+    if (level > kLimiterThreshold) {
+        over = over || level > 1.0f;
+        level = limited(level);
+        x = std::copysign(level, x);
+    }
+    peak = std::max(peak, level);
+    return x;
+}
 } // namespace
 
 void Mixer::process(float* out, int frames)
@@ -342,21 +356,12 @@ bool Mixer::mixStartsInto(float* tail, int frames)
     // What was given for these frames has been through the master already: the new sounds are
     // added at the master's level of now and the sum bent back under the ceiling as there.
     float peak = 0;
+    bool over = false;
     for (int i = 0; i < 2 * frames; ++i) {
         const float add = early[i] != early[i] ? 0.0f : early[i] * m_master;
-        float x = tail[i] + add;
-        float level = std::fabs(x);
-        if (level > kLimiterThreshold) {
-            if (level > 1.0f) m_over.store(true, std::memory_order_relaxed);
-            level = limited(level);
-            x = std::copysign(level, x);
-        }
-        peak = std::max(peak, level);
-        tail[i] = x;
+        tail[i] = limitSample(tail[i] + add, peak, over);
     }
-    float before = m_peak.load(std::memory_order_relaxed);
-    while (peak > before && !m_peak.compare_exchange_weak(before, peak, std::memory_order_relaxed))
-        ;
+    notePeak(peak, over);
     return true;
 }
 
@@ -379,16 +384,14 @@ void Mixer::master(float* out, int frames)
             float x = out[2 * f + ch];
             // NaN cannot come from cleaned sources, but would be silenced here too.
             x = x != x ? 0.0f : x * m_master;
-            float level = std::fabs(x);
-            if (level > kLimiterThreshold) {
-                over = over || level > 1.0f;
-                level = limited(level);
-                x = std::copysign(level, x);
-            }
-            peak = std::max(peak, level);
-            out[2 * f + ch] = x;
+            out[2 * f + ch] = limitSample(x, peak, over);
         }
     }
+    notePeak(peak, over);
+}
+
+void Mixer::notePeak(float peak, bool over)
+{
     float before = m_peak.load(std::memory_order_relaxed);
     while (peak > before && !m_peak.compare_exchange_weak(before, peak, std::memory_order_relaxed))
         ;

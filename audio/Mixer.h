@@ -188,6 +188,7 @@ private:
     int readVoice(Voice& v, std::int64_t at, float* dst, int count);
     /// The master level and the limiter over the mixed frames, and the meter.
     void master(float* out, int frames);
+    void notePeak(float peak, bool over);
 
     SpscQueue<MixerCommand> m_queue;
     // Consumer to GUI thread. Room for every playback that can exist between two takes: those

@@ -20,7 +20,7 @@ void unref(pa_operation* op)
 
 PulseOutput::PulseOutput(RenderClient& client)
     : OutputBackend(client), m_history(new float[std::size_t(kHistoryFrames) * kMixChannels]()),
-      m_rewrite(new float[std::size_t(kHistoryFrames) * kMixChannels]())
+      m_rewrite(new float[std::size_t(kMaxEarlyFrames) * kMixChannels]())
 {}
 
 PulseOutput::~PulseOutput()
@@ -295,14 +295,19 @@ pa_buffer_attr PulseOutput::bufferAttr(OutputTiming timing)
     return attr;
 }
 
+void PulseOutput::setQueue(pa_stream* stream, OutputTiming timing)
+{
+    const pa_buffer_attr attr = bufferAttr(timing);
+    unref(pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr));
+}
+
 bool PulseOutput::retime(OutputTiming timing)
 {
     if (!m_loop || !m_open) return false;
     pa_threaded_mainloop_lock(m_loop);
     m_timing = timing;
     // A corked stream keeps its idle queue: the wake sets the new one.
-    const pa_buffer_attr attr = bufferAttr(m_corked ? idleTiming(timing) : timing);
-    if (m_stream) unref(pa_stream_set_buffer_attr(m_stream, &attr, nullptr, nullptr));
+    if (m_stream) setQueue(m_stream, m_corked ? idleTiming(timing) : timing);
     pa_threaded_mainloop_unlock(m_loop);
     return true;
 }
@@ -370,21 +375,19 @@ void PulseOutput::streamWrite(pa_stream* stream, std::size_t bytes, void* self)
         me->m_corked = true;
         unref(pa_stream_cork(stream, 1, nullptr, nullptr));
         unref(pa_stream_flush(stream, nullptr, nullptr));
-        const OutputTiming idle = idleTiming(me->m_timing);
-        if (!(idle == me->m_timing)) {
-            const pa_buffer_attr attr = bufferAttr(idle);
-            unref(pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr));
-        }
+        if (!(idleTiming(me->m_timing) == me->m_timing)) setQueue(stream, idleTiming(me->m_timing));
     }
 }
 
 void PulseOutput::keep(const float* data, std::int64_t at, int frames)
 {
-    for (int i = 0; i < frames; ++i) {
-        const std::size_t k = std::size_t((at + i) % kHistoryFrames) * kMixChannels;
-        m_history[k] = data[kMixChannels * i];
-        m_history[k + 1] = data[kMixChannels * i + 1];
-    }
+    for (int i = 0; i < frames; ++i)
+        std::copy_n(data + kMixChannels * i, kMixChannels, historyAt(at + i));
+}
+
+float* PulseOutput::historyAt(std::int64_t frame)
+{
+    return m_history.get() + std::size_t(frame % kHistoryFrames) * kMixChannels;
 }
 
 void PulseOutput::mixStartsEarly()
@@ -405,11 +408,8 @@ void PulseOutput::mixStartsEarly()
         {queued - inSink - kEarlyMarginFrames, m_streamFrames, std::int64_t(kMaxEarlyFrames)});
     if (frames < m_timing.periodFrames / 2) return; // not worth it: the next period is as soon
     const std::int64_t from = m_streamFrames - frames;
-    for (std::int64_t i = 0; i < frames; ++i) {
-        const std::size_t k = std::size_t((from + i) % kHistoryFrames) * kMixChannels;
-        m_rewrite[kMixChannels * i] = m_history[k];
-        m_rewrite[kMixChannels * i + 1] = m_history[k + 1];
-    }
+    for (std::int64_t i = 0; i < frames; ++i)
+        std::copy_n(historyAt(from + i), kMixChannels, m_rewrite.get() + kMixChannels * i);
     if (!m_client.mixStartsInto(m_rewrite.get(), int(frames))) return;
     keep(m_rewrite.get(), from, int(frames));
     const auto bytes = std::int64_t(frames) * std::int64_t(kFrameBytes);
@@ -453,10 +453,8 @@ void PulseOutput::wake()
                 if (!me->m_stream || me->m_corked) return;
                 const std::size_t bytes = pa_stream_writable_size(me->m_stream);
                 if (bytes != std::size_t(-1) && bytes > 0) streamWrite(me->m_stream, bytes, me);
-                if (!(idleTiming(me->m_timing) == me->m_timing)) {
-                    const pa_buffer_attr attr = bufferAttr(me->m_timing);
-                    unref(pa_stream_set_buffer_attr(me->m_stream, &attr, nullptr, nullptr));
-                }
+                if (!(idleTiming(me->m_timing) == me->m_timing))
+                    setQueue(me->m_stream, me->m_timing);
             },
             this);
     } else if (m_open && !m_stream && !startStream()) {

@@ -78,6 +78,10 @@ private:
     void mixStartsEarly();
     /// Keeps `frames` written at stream frame `at` in the history.
     void keep(const float* data, std::int64_t at, int frames);
+    /// The history's place for stream frame `frame` (one frame, kMixChannels samples).
+    float* historyAt(std::int64_t frame);
+    /// Asks the server for the queue of `timing` (mainloop lock held).
+    static void setQueue(pa_stream* stream, OutputTiming timing);
     static void subscribed(pa_context* context, pa_subscription_event_type_t type, std::uint32_t,
                            void* self);
 

@@ -214,9 +214,9 @@ struct Switchable final : RenderClient
     bool silent() const override { return !sounding; }
     /// A start while sounding: the tail offered to mix it into, in frames (0: none yet).
     std::atomic<int> tailOffered{0};
-    bool mixStartsInto(float*, int frames) override
+    bool mixStartsInto(float*, int tailFrames) override
     {
-        tailOffered = frames;
+        tailOffered = tailFrames;
         return true;
     }
 };
