@@ -133,7 +133,7 @@ public:
     /// Mixes `frames` stereo frames into `out` (overwriting it).
     void process(float* out, int frames);
     /// The most frames mixStartsInto() takes at once (more: nothing is taken nor mixed).
-    static constexpr int kMaxEarlyFrames = 4096;
+    static constexpr int kMaxEarlyFrames = 8192;
     /// The consumer, between two process() calls, when the output can still replace the last
     /// `frames` it was given (a server's queue not yet played): takes the commands waiting, and
     /// if they started new sounds, mixes those sounds' first `frames` into `tail` (what

@@ -274,30 +274,41 @@ void PulseOutput::dropStream()
     m_stream = nullptr;
 }
 
-OutputTiming PulseOutput::idleTiming(OutputTiming timing)
-{
-    OutputTiming idle = timing;
-    idle.queuedPeriods = std::max(timing.queuedPeriods, kIdleQueueFrames / timing.periodFrames);
-    return idle;
-}
-
 pa_buffer_attr PulseOutput::bufferAttr(OutputTiming timing)
 {
+    // The server gives the sink (tlength - 2 minreq) / 2 of what is asked for and asks us for
+    // more when minreq is free, so our thread may be late by tlength / 2 before the stream runs
+    // dry. A start no longer waits behind what is queued (it is mixed into the part the sink
+    // has not taken), so the stream keeps the level's queue and as much again (less for the
+    // longest queue) while the sink gets one period: the level's queue is the stall it
+    // survives, its period what a start takes. A stop or a fade acts after what is queued.
+    const int period = timing.periodFrames;
+    const int queue = timing.queuedFrames();
+    const int total = queue + std::min(queue, kMaxGuardFrames);
     pa_buffer_attr attr{};
     attr.maxlength = std::uint32_t(-1);
-    attr.tlength = std::uint32_t(timing.queuedFrames() * kFrameBytes);
+    attr.tlength = std::uint32_t(total * kFrameBytes);
+    attr.minreq = std::uint32_t(std::max(period, total / 2 - period) * kFrameBytes);
     // Playback starts (and starts again after an underrun) as soon as one period is there: the
     // server's first request can be smaller than the queue, and a stream waiting for a full
     // queue before it starts would hold the first sound back by hundreds of milliseconds.
-    attr.prebuf = std::uint32_t(timing.periodFrames * kFrameBytes);
-    attr.minreq = std::uint32_t(timing.periodFrames * kFrameBytes);
+    attr.prebuf = std::uint32_t(period * kFrameBytes);
     attr.fragsize = std::uint32_t(-1);
     return attr;
 }
 
-void PulseOutput::setQueue(pa_stream* stream, OutputTiming timing)
+pa_buffer_attr PulseOutput::idleAttr(OutputTiming timing)
 {
-    const pa_buffer_attr attr = bufferAttr(timing);
+    // Corked: a queue of at least kIdleQueueFrames asked for in periods, so the sink's share
+    // is long and it wakes seldom; the first data after the uncork makes it rewind.
+    pa_buffer_attr attr = bufferAttr(timing);
+    attr.tlength = std::uint32_t(std::max(timing.queuedFrames(), kIdleQueueFrames) * kFrameBytes);
+    attr.minreq = std::uint32_t(timing.periodFrames * kFrameBytes);
+    return attr;
+}
+
+void PulseOutput::setQueue(pa_stream* stream, const pa_buffer_attr& attr)
+{
     unref(pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr));
 }
 
@@ -307,7 +318,7 @@ bool PulseOutput::retime(OutputTiming timing)
     pa_threaded_mainloop_lock(m_loop);
     m_timing = timing;
     // A corked stream keeps its idle queue: the wake sets the new one.
-    if (m_stream) setQueue(m_stream, m_corked ? idleTiming(timing) : timing);
+    if (m_stream) setQueue(m_stream, m_corked ? idleAttr(timing) : bufferAttr(timing));
     pa_threaded_mainloop_unlock(m_loop);
     return true;
 }
@@ -358,11 +369,13 @@ void PulseOutput::streamWrite(pa_stream* stream, std::size_t bytes, void* self)
         bytes -= std::size_t(frames) * kFrameBytes;
     }
     if (++me->m_writesSinceLatency >= 64) {
+        // What a start takes: the sink's share of the queue and the rewrite's margin (what is
+        // queued beyond the sink's share a start does not wait for).
         me->m_writesSinceLatency = 0;
-        pa_usec_t usec = 0;
-        int negative = 0;
-        if (pa_stream_get_latency(stream, &usec, &negative) == 0)
-            me->m_latencyMs = negative ? 0.0 : double(usec) / 1000.0;
+        if (const pa_timing_info* timing = pa_stream_get_timing_info(stream)) {
+            const pa_usec_t sink = std::max(timing->configured_sink_usec, timing->sink_usec);
+            me->m_latencyMs = double(sink) / 1000.0 + 1000.0 * kEarlyMarginFrames / kMixRate;
+        }
     }
     if (stop && me->stopForSilence()) {
         // Silence for a while: the stream is corked and what it had queued (silence) dropped,
@@ -375,7 +388,7 @@ void PulseOutput::streamWrite(pa_stream* stream, std::size_t bytes, void* self)
         me->m_corked = true;
         unref(pa_stream_cork(stream, 1, nullptr, nullptr));
         unref(pa_stream_flush(stream, nullptr, nullptr));
-        if (!(idleTiming(me->m_timing) == me->m_timing)) setQueue(stream, idleTiming(me->m_timing));
+        setQueue(stream, idleAttr(me->m_timing));
     }
 }
 
@@ -453,8 +466,7 @@ void PulseOutput::wake()
                 if (!me->m_stream || me->m_corked) return;
                 const std::size_t bytes = pa_stream_writable_size(me->m_stream);
                 if (bytes != std::size_t(-1) && bytes > 0) streamWrite(me->m_stream, bytes, me);
-                if (!(idleTiming(me->m_timing) == me->m_timing))
-                    setQueue(me->m_stream, me->m_timing);
+                setQueue(me->m_stream, bufferAttr(me->m_timing));
             },
             this);
     } else if (m_open && !m_stream && !startStream()) {

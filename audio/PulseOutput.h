@@ -48,14 +48,17 @@ private:
     /// 43 ms at 48 kHz: a sink that a corked stream holds at this latency costs the server
     /// about half of what the middle level's 21 ms does (0.3 % of a core against 0.66 % here).
     static constexpr int kIdleQueueFrames = 2048;
+    /// The most a sounding stream keeps queued beyond the level's queue (43 ms).
+    static constexpr int kMaxGuardFrames = 2048;
     /// What was written last, kept so that a start can be mixed into the part of the queue the
     /// sink has not taken yet (frames; more than the longest queue).
-    static constexpr int kHistoryFrames = 8192;
+    static constexpr int kHistoryFrames = 16384;
     /// A start mixed into the queue lands this far beyond what the sink has taken (2.7 ms):
     /// room for the time the rewrite takes to reach the server.
     static constexpr int kEarlyMarginFrames = 128;
-    /// The longest tail a start is mixed into (the mixer's limit; the longest queue, 85 ms).
-    static constexpr int kMaxEarlyFrames = 4096;
+    /// The longest tail a start is mixed into (the mixer's limit; more than the longest
+    /// queue, 85 ms and its guard).
+    static constexpr int kMaxEarlyFrames = 8192;
     static_assert(kMaxEarlyFrames < kHistoryFrames);
 
     bool connect();
@@ -67,9 +70,10 @@ private:
     bool waitServer(const std::function<bool()>& settled);
     void dropStream();
     void listSinks();
+    /// What a sounding stream asks the server for.
     static pa_buffer_attr bufferAttr(OutputTiming timing);
-    /// The queue a corked stream asks for: at least kIdleQueueFrames.
-    static OutputTiming idleTiming(OutputTiming timing);
+    /// What a corked stream asks for: a queue of at least kIdleQueueFrames.
+    static pa_buffer_attr idleAttr(OutputTiming timing);
     static void contextState(pa_context* context, void* self);
     static void streamState(pa_stream* stream, void* self);
     static void streamWrite(pa_stream* stream, std::size_t bytes, void* self);
@@ -80,8 +84,8 @@ private:
     void keep(const float* data, std::int64_t at, int frames);
     /// The history's place for stream frame `frame` (one frame, kMixChannels samples).
     float* historyAt(std::int64_t frame);
-    /// Asks the server for the queue of `timing` (mainloop lock held).
-    static void setQueue(pa_stream* stream, OutputTiming timing);
+    /// Asks the server for `attr` (mainloop lock held).
+    static void setQueue(pa_stream* stream, const pa_buffer_attr& attr);
     static void subscribed(pa_context* context, pa_subscription_event_type_t type, std::uint32_t,
                            void* self);
 

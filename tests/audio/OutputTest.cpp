@@ -255,13 +255,17 @@ TEST(PulseOutput, FeedsWhileSoundingLetsGoInSilenceAndIsBackOnAStart)
     EXPECT_GT(client.frames - before, kMixRate / 4);
     EXPECT_TRUE(out.running());
     EXPECT_EQ(server.streams(), 1);
-    // A start while it sounds is offered the part of the queue the sink has not taken yet: more
-    // than nothing, less than the whole queue.
+    // A start while it sounds is offered the part of the queue the sink has not taken yet. The
+    // stream keeps the level's queue and as much again, the sink one period of it: so the tail
+    // is longer than the level's queue less that period (all there would be with the level's
+    // queue alone), and shorter than twice the queue.
     out.wake();
     ASSERT_TRUE(waitFor([&] { return client.tailOffered > 0; }, 1000));
-    EXPECT_LT(client.tailOffered, timingOf(LatencyLevel::Medium).queuedFrames());
+    const OutputTiming medium = timingOf(LatencyLevel::Medium);
+    EXPECT_GT(client.tailOffered, medium.queuedFrames() - medium.periodFrames);
+    EXPECT_LT(client.tailOffered, 2 * medium.queuedFrames());
     const long soundingLatency = server.sinkLatencyUs();
-    EXPECT_GT(soundingLatency, 0);
+    EXPECT_NEAR(soundingLatency, 1'000'000L * medium.periodFrames / kMixRate, 1000);
     // Silent for a while: the stream stops, and nothing is asked of us any more; the sink is
     // let go to a longer latency, so that the server wakes less often for us.
     client.sounding = false;
