@@ -20,7 +20,8 @@ A discontinuity: a pure tone obeys x[n-1] + x[n+1] = 2 cos(w) x[n]; a sample tha
 more than a tenth of the tone's level (a hole, a jump) starts one, and breaks closer than 10 ms
 to it count as the same. Targets: 0 idle; loaded, no more than the control. Key to sound: median
 at most 12 ms on PulseAudio and PipeWire, at most 6 ms on JACK; worst at most the median plus
-one period plus 5 ms. Idle CPU at most 0.5 % of a core each. Prints the tables and
+one period plus 5 ms. Idle CPU at most 0.5 % of a core each (the server's own before the
+program starts is printed beside it). Prints the tables and
 "N passed, N failed".
 """
 import argparse
@@ -239,6 +240,7 @@ def main():
     latency = {}  # server -> [ms], from silence
     latency_playing = {}  # server -> [ms], while another sound plays
     cpu = {}  # server -> (program %, server %)
+    alone = {}  # server -> the server's % with no client of ours
     stats = {}  # server -> the program's own count line
     try:
         show = os.path.join(work, "show")
@@ -255,6 +257,13 @@ def main():
         for kind in args.servers.split(","):
             server = Server(kind, work)
             try:
+                # The server's own idle cost, before the program is there: what it costs for us
+                # is the difference (a JACK server runs its period with no client at all).
+                time.sleep(2)
+                s0, t0 = (cpu_seconds(server.server_pid) if server.server_pid else 0), time.monotonic()
+                time.sleep(10)
+                alone[kind] = 100 * ((cpu_seconds(server.server_pid) if server.server_pid else 0) - s0) / (
+                    time.monotonic() - t0)
                 loads = [False] if args.no_load else [False, True]
                 for loaded in loads:
                     busy = busy_loops() if loaded else []
@@ -353,7 +362,7 @@ def main():
                 print(f"{kind:<16} not heard")
     print("idle CPU with the show open, % of a core")
     for kind, (ours, srv) in cpu.items():
-        print(f"{kind:<16} Ozvenka {ours:5.2f}  server {srv:5.2f}")
+        print(f"{kind:<16} Ozvenka {ours:5.2f}  server {srv:5.2f}  (server alone {alone.get(kind, 0):5.2f})")
 
     for kind, cond, ours, control, _ in rows:
         if cond == "idle":
