@@ -15,6 +15,15 @@ namespace ozv::remote {
 namespace {
 
 constexpr const char* kClient = "Ozvenka";
+/// Under JACK the sound's own client is "Ozvenka" (a patchbay connects "Ozvenka:out_L"): the
+/// MIDI clients take another name, so that after a server restart one of them that comes
+/// first cannot take that name and leave the sound's ports renamed.
+constexpr const char* kJackClient = "Ozvenka MIDI";
+
+const char* clientName(RtMidi::Api api)
+{
+    return api == RtMidi::UNIX_JACK ? kJackClient : kClient;
+}
 
 /// RtMidi says what goes wrong through this (a missing MIDI system, a port gone while it was
 /// opened): the ports are simply looked at again a second later.
@@ -69,7 +78,7 @@ template <class T> std::vector<std::string> portNames(T& midi)
 /// Opens the port called `name` on a new client of `api`; null when it is not there (any more).
 template <class T> std::unique_ptr<T> openByName(RtMidi::Api api, const std::string& name)
 {
-    auto midi = std::make_unique<T>(api, kClient);
+    auto midi = std::make_unique<T>(api, clientName(api));
     midi->setErrorCallback(&quiet);
     const auto names = portNames(*midi);
     for (unsigned i = 0; i < names.size(); ++i)
@@ -308,7 +317,7 @@ void MidiLink::scan(bool asked)
             if (api == RtMidi::UNIX_JACK) {
                 if (!probe.jack) {
                     jack_status_t status{};
-                    probe.jack = jack_client_open(kClient, JackNoStartServer, &status);
+                    probe.jack = jack_client_open(kJackClient, JackNoStartServer, &status);
                     if (!probe.jack) throw RtMidiError("no JACK server");
                     jack_on_shutdown(
                         probe.jack,
@@ -355,7 +364,7 @@ void MidiLink::scan(bool asked)
                 continue;
             auto port = std::make_unique<Port>(Port{api, name, device, this, nullptr, nullptr});
             try {
-                auto in = std::make_unique<RtMidiIn>(api, kClient);
+                auto in = std::make_unique<RtMidiIn>(api, clientName(api));
                 in->setErrorCallback(&quiet);
                 in->setCallback(&MidiCallbacks::onMessage, port.get());
                 const auto names = portNames(*in);

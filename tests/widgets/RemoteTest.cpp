@@ -353,6 +353,16 @@ public:
         std::lock_guard lock(m_lock);
         m_toSend.push_back({note, velocity});
     }
+    /// The ports the pads' output is connected to, and the server's ports whose names match
+    /// `pattern` (a regular expression).
+    std::vector<std::string> listeners() const
+    {
+        return names(jack_port_get_all_connections(m_client, m_out));
+    }
+    std::vector<std::string> ports(const char* pattern) const
+    {
+        return names(jack_get_ports(m_client, pattern, nullptr, 0));
+    }
     /// The last velocity each note was lit with.
     std::map<int, int> lights()
     {
@@ -361,6 +371,14 @@ public:
     }
 
 private:
+    static std::vector<std::string> names(const char** list)
+    {
+        std::vector<std::string> out;
+        for (const char** p = list; p && *p; ++p)
+            out.emplace_back(*p);
+        if (list) jack_free(list);
+        return out;
+    }
     static int process(jack_nframes_t frames, void* self)
     {
         auto* p = static_cast<JackPads*>(self);
@@ -425,6 +443,12 @@ TEST_F(Remote, MidiPadsOnAJackServerStartSoundsAndLightUp)
     EXPECT_EQ(midi.devices(), QStringList{S("pads")});
     EXPECT_TRUE(form->remote().status().contains(S("MIDI: pads")))
         << form->remote().status().toStdString();
+    // The board listens under a JACK name of its own: "Ozvenka" is left to the sound's client
+    // (whose ports a patchbay connects by that name), whichever of them comes first.
+    const std::vector<std::string> listeners = pads->listeners();
+    ASSERT_EQ(listeners.size(), 1u);
+    EXPECT_EQ(listeners.front().rfind("Ozvenka MIDI", 0), 0u) << listeners.front();
+    EXPECT_TRUE(pads->ports("^Ozvenka:").empty());
 
     auto until = [&](const std::function<bool()>& done) {
         QElapsedTimer wait;
