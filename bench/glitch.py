@@ -25,8 +25,10 @@ program starts is printed beside it). Prints the tables and
 "N passed, N failed".
 """
 import argparse
+import collections
 import math
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -106,10 +108,12 @@ class Server:
                         PULSE_RUNTIME_PATH=os.path.join(self.dir, "pulse"), JACK_DEFAULT_SERVER=f"ozv{os.getpid()}")
         self.env.pop("SDL_AUDIODRIVER", None)
         self.procs = []
+        self.log = os.path.join(self.dir, "server.log")
         getattr(self, "_start_" + kind.replace("-", "_"))()
 
-    def _spawn(self, args, **kw):
-        p = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw)
+    def _spawn(self, args, log=None, **kw):
+        out = open(log, "w") if log else subprocess.DEVNULL
+        p = subprocess.Popen(args, env=self.env, stdout=out, stderr=subprocess.STDOUT if log else out, **kw)
         self.procs.append(p)
         return p
 
@@ -138,11 +142,24 @@ class Server:
         self.program_env = {"OZV_AUDIO_BACKEND": "pulseaudio"}
 
     def _start_jack(self):
+        # Its log names the client that was late at each xrun ("client = X was not finished").
         self._spawn(["jackd", "--no-realtime" if os.environ.get("OZV_JACK_NO_RT") else "-R", "-d", "dummy",
-                     "-r", str(RATE), "-p", "128"])
+                     "-r", str(RATE), "-p", "128"], log=self.log)
         time.sleep(1.5)
         self.server_pid = self.procs[0].pid
         self.program_env = {"OZV_AUDIO_BACKEND": ""}  # the automatic choice must find JACK
+
+    def log_mark(self):
+        return os.path.getsize(self.log) if os.path.exists(self.log) else 0
+
+    def late_clients(self, since):
+        """JACK: how often each client was late (and in which state) since `since` in its log."""
+        if not os.path.exists(self.log):
+            return {}
+        with open(self.log, errors="replace") as f:
+            f.seek(since)
+            found = re.findall(r"client = (.+?) was not finished, state = (\w+)", f.read())
+        return dict(collections.Counter(f"{name} ({state})" for name, state in found))
 
     def keep_running(self):
         """PipeWire suspends a sink that nothing plays to, and its monitor then records nothing
@@ -313,17 +330,21 @@ def main():
                             latency[kind] = lat
                         rec = server.recorder(latency_ms=50)
                         time.sleep(0.3)
+                        mark = server.log_mark()
                         keys.key("q")
                         time.sleep(args.seconds)
                         keys.key("q")
                         time.sleep(0.3)
                         rec.stop()
                         ours = discontinuities(rec.samples())
+                        late = server.late_clients(mark)
                         p.stop()
                         errlog.close()
                         with open(errlog.name) as f:
                             stats[(kind, loaded)] = " ".join(
                                 line.strip() for line in f if line.startswith("ozvenka: audio"))
+                        if late:
+                            stats[(kind, loaded)] += f" | late in the tone, by the server's log: {late}"
                         control = server.control(tone, args.seconds)
                         matched = server.control(tone, args.seconds, matched=True)
                         rows.append((kind, "both cores busy" if loaded else "idle", ours, control, matched))
