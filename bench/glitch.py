@@ -258,6 +258,7 @@ def main():
     latency_playing = {}  # server -> [ms], while another sound plays
     cpu = {}  # server -> (program %, server %)
     alone = {}  # server -> the server's % with no client of ours
+    jack_peer = None  # (jack_thru %, server %) beside it
     stats = {}  # server -> the program's own count line
     try:
         show = os.path.join(work, "show")
@@ -281,6 +282,19 @@ def main():
                 time.sleep(10)
                 alone[kind] = 100 * ((cpu_seconds(server.server_pid) if server.server_pid else 0) - s0) / (
                     time.monotonic() - t0)
+                if kind == "jack":
+                    # A JACK client of the simplest kind beside it (jack_thru copies its inputs
+                    # to its outputs): what any client costs itself and the server here.
+                    peer = subprocess.Popen(["jack_thru"], env=server.env, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL)
+                    time.sleep(2)
+                    s0, c0, t0 = cpu_seconds(server.server_pid), cpu_seconds(peer.pid), time.monotonic()
+                    time.sleep(10)
+                    dt = time.monotonic() - t0
+                    jack_peer = (100 * (cpu_seconds(peer.pid) - c0) / dt,
+                                 100 * (cpu_seconds(server.server_pid) - s0) / dt)
+                    peer.terminate()
+                    peer.wait(timeout=10)
                 loads = [False] if args.no_load else [False, True]
                 for loaded in loads:
                     busy = busy_loops() if loaded else []
@@ -384,6 +398,8 @@ def main():
     print("idle CPU with the show open, % of a core")
     for kind, (ours, srv) in cpu.items():
         print(f"{kind:<16} Ozvenka {ours:5.2f}  server {srv:5.2f}  (server alone {alone.get(kind, 0):5.2f})")
+    if jack_peer:
+        print(f"{'jack_thru':<16} client  {jack_peer[0]:5.2f}  server {jack_peer[1]:5.2f}  (the simplest JACK client)")
 
     for kind, cond, ours, control, _ in rows:
         if cond == "idle":
