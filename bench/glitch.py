@@ -84,6 +84,14 @@ def cpu_seconds(pid):
         return 0.0
 
 
+def cpu_percent(pids, seconds=10):
+    """The share of a core each of `pids` uses over the next `seconds` (0 for a pid of None)."""
+    t0, before = time.monotonic(), [cpu_seconds(pid) for pid in pids]
+    time.sleep(seconds)
+    dt = time.monotonic() - t0
+    return tuple(100 * (cpu_seconds(pid) - b) / dt for pid, b in zip(pids, before))
+
+
 def pidof(name, env_dir):
     """The pid of a server process named `name` started for this run (its XDG_RUNTIME_DIR)."""
     out = subprocess.run(["pgrep", "-x", name], capture_output=True, text=True).stdout.split()
@@ -278,21 +286,14 @@ def main():
                 # The server's own idle cost, before the program is there: what it costs for us
                 # is the difference (a JACK server runs its period with no client at all).
                 time.sleep(2)
-                s0, t0 = (cpu_seconds(server.server_pid) if server.server_pid else 0), time.monotonic()
-                time.sleep(10)
-                alone[kind] = 100 * ((cpu_seconds(server.server_pid) if server.server_pid else 0) - s0) / (
-                    time.monotonic() - t0)
+                (alone[kind],) = cpu_percent([server.server_pid])
                 if kind == "jack":
                     # A JACK client of the simplest kind beside it (jack_thru copies its inputs
                     # to its outputs): what any client costs itself and the server here.
                     peer = subprocess.Popen(["jack_thru"], env=server.env, stdout=subprocess.DEVNULL,
                                             stderr=subprocess.DEVNULL)
                     time.sleep(2)
-                    s0, c0, t0 = cpu_seconds(server.server_pid), cpu_seconds(peer.pid), time.monotonic()
-                    time.sleep(10)
-                    dt = time.monotonic() - t0
-                    jack_peer = (100 * (cpu_seconds(peer.pid) - c0) / dt,
-                                 100 * (cpu_seconds(server.server_pid) - s0) / dt)
+                    jack_peer = cpu_percent([peer.pid, server.server_pid])
                     peer.terminate()
                     peer.wait(timeout=10)
                 loads = [False] if args.no_load else [False, True]
@@ -310,12 +311,7 @@ def main():
                         if not loaded:
                             # Idle CPU: the show open, nothing playing (after the start-up check).
                             time.sleep(3)
-                            t0, a0 = time.monotonic(), cpu_seconds(p.proc.pid)
-                            s0 = cpu_seconds(server.server_pid) if server.server_pid else 0
-                            time.sleep(10)
-                            dt = time.monotonic() - t0
-                            cpu[kind] = (100 * (cpu_seconds(p.proc.pid) - a0) / dt,
-                                         100 * ((cpu_seconds(server.server_pid) if server.server_pid else 0) - s0) / dt)
+                            cpu[kind] = cpu_percent([p.proc.pid, server.server_pid])
                             # Key to sound: the click, from silence each time (the stream stopped).
                             keeper = server.keep_running()
                             time.sleep(0.5)
