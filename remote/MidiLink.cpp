@@ -42,18 +42,20 @@ bool ignored(const std::string& device)
     return device.rfind(kClient, 0) == 0 || device == "Midi Through";
 }
 
-/// Whether the MIDI system of `api` is there, asked without a word on stderr (libjack and
-/// alsa-lib print every failed attempt, and the ports are looked at every second).
-bool present(RtMidi::Api api)
+/// Whether the ALSA sequencer is there.
+bool alsaPresent()
 {
-    if (api == RtMidi::LINUX_ALSA) return access("/dev/snd/seq", R_OK | W_OK) == 0;
+    return access("/dev/snd/seq", R_OK | W_OK) == 0;
+}
+
+/// A client of the JACK server that is running, or null; asked without a word on stderr
+/// (libjack prints every failed attempt, and the ports are looked at every second).
+jack_client_t* openJackQuietly(const char* name)
+{
     jack_set_error_function([](const char*) {});
     jack_set_info_function([](const char*) {});
     jack_status_t status{};
-    jack_client_t* c = jack_client_open("ozvenka-probe", JackNoStartServer, &status);
-    if (!c) return false;
-    jack_client_close(c);
-    return true;
+    return jack_client_open(name, JackNoStartServer, &status);
 }
 
 /// The APIs a show machine may have: the ALSA sequencer, JACK.
@@ -75,18 +77,16 @@ template <class T> std::vector<std::string> portNames(T& midi)
     return out;
 }
 
-/// Opens the port called `name` on a new client of `api`; null when it is not there (any more).
-template <class T> std::unique_ptr<T> openByName(RtMidi::Api api, const std::string& name)
+/// Opens the port called `name` on `midi`; false when it is not there (any more).
+template <class T> bool openByName(T& midi, const std::string& name)
 {
-    auto midi = std::make_unique<T>(api, clientName(api));
-    midi->setErrorCallback(&quiet);
-    const auto names = portNames(*midi);
+    const auto names = portNames(midi);
     for (unsigned i = 0; i < names.size(); ++i)
         if (names[i] == name) {
-            midi->openPort(i, "ozvenka");
-            return midi->isPortOpen() ? std::move(midi) : nullptr;
+            midi.openPort(i, "ozvenka");
+            return midi.isPortOpen();
         }
-    return nullptr;
+    return false;
 }
 
 } // namespace
@@ -98,7 +98,15 @@ struct MidiLink::Port
     MidiLink* link = nullptr;
     std::unique_ptr<RtMidiIn> in;
     std::unique_ptr<RtMidiOut> out;
+    std::chrono::steady_clock::time_point retired{}; // a JACK spare: when its device went
 };
+
+namespace {
+/// How long a JACK client whose device went is left untouched before its port is closed for
+/// another device: longer than a JACK server takes to go away (it gives its clients 5 s), so
+/// that no call reaches into the memory of a server that is on its way out.
+constexpr auto kJackSpareRest = std::chrono::seconds(10);
+} // namespace
 
 /// What lists one MIDI system's ports. Under JACK that is a client of our own that is never
 /// activated: an RtMidi client is activated as it is made and then run by the server every
@@ -111,7 +119,7 @@ struct MidiLink::Probe
     Probe& operator=(const Probe&) = delete;
     ~Probe()
     {
-        if (jack) jack_client_close(jack);
+        if (jack && !jackGone) jack_client_close(jack); // a lost server's client: not closed
     }
     std::unique_ptr<RtMidiIn> in; // the ALSA sequencer
     std::unique_ptr<RtMidiOut> out;
@@ -158,49 +166,120 @@ MidiLink::~MidiLink()
         m_wake.notify_all();
         m_thread.join();
     }
-    // Their threads end here: no note is reported after this.
-    for (RtMidi::Api api : apis()) {
-        closePorts(api, [](const Port&) { return true; });
-        dropProbe(api);
-    }
+    // Their threads end here: no note is reported after this. The clients of a JACK server
+    // that still answers are closed; those of a lost one are let go (see abandonJack). The
+    // server is asked afresh: it may have gone since the last look without our lister having
+    // heard yet.
+    const bool answers = jackAnswers() && [] {
+        jack_client_t* c = openJackQuietly("ozvenka-probe");
+        if (c) jack_client_close(c);
+        return c != nullptr;
+    }();
+    if (!answers) abandonJack();
+    m_inputs.clear();
+    m_outputs.clear();
+    m_spares.clear();
+    m_probes.clear();
 }
 
-bool MidiLink::jackServerAlive()
+// JACK clients are not closed while their server may be going away. libjack ends a closed
+// client's threads by cancelling them wherever they are; a thread that is at that moment
+// reporting its lost server (the report is formatted, which allocates memory) dies holding the
+// allocator's lock, and the next allocation anywhere in the program then waits for ever. So
+// the lister is opened once and kept, a port whose device went keeps its client for the next
+// port that comes (left untouched until the server has shown it stays), every client of a lost
+// server is let go unclosed, and only the end of the program closes them, while the server
+// answers. (Closing only the port is no way out: that too reaches into the server's memory.)
+
+bool MidiLink::jackAnswers() const
 {
     const auto probe = m_probes.find(int(RtMidi::UNIX_JACK));
-    return probe != m_probes.end() && probe->second.jack && !probe->second.jackGone &&
-           present(RtMidi::UNIX_JACK);
+    return probe != m_probes.end() && probe->second.jack && !probe->second.jackGone;
+}
+
+std::size_t MidiLink::abandonJack()
+{
+    std::size_t inputs = 0;
+    auto abandon = [&](std::vector<std::unique_ptr<Port>>& ports) {
+        std::erase_if(ports, [&](std::unique_ptr<Port>& p) {
+            if (p->api != RtMidi::UNIX_JACK) return false;
+            inputs += p->in && !p->name.empty() ? 1 : 0;
+            // The client, and the port its callback was given, stay: a thread of the client
+            // may still be on its way out.
+            (void)p->in.release();
+            (void)p->out.release();
+            (void)p.release();
+            return true;
+        });
+    };
+    abandon(m_inputs);
+    abandon(m_outputs);
+    abandon(m_spares);
+    if (const auto probe = m_probes.find(int(RtMidi::UNIX_JACK)); probe != m_probes.end()) {
+        probe->second.jack = nullptr;
+        m_probes.erase(probe);
+    }
+    return inputs;
 }
 
 std::size_t MidiLink::closePorts(int api, const std::function<bool(const Port&)>& which)
 {
-    // A JACK client whose server has gone cannot be closed: libjack reaches into the server's
-    // shared memory, gone with it, and crashes. Such clients are let go unclosed (their
-    // threads ended with the server; what is left is a little memory, once per lost server).
-    std::optional<bool> alive;
-    auto close = [&](std::vector<std::unique_ptr<Port>>& ports) {
-        return std::erase_if(ports, [&](std::unique_ptr<Port>& p) {
+    std::vector<std::unique_ptr<Port>> closed;
+    auto take = [&](std::vector<std::unique_ptr<Port>>& ports) {
+        std::erase_if(ports, [&](std::unique_ptr<Port>& p) {
             if (int(p->api) != api || !which(*p)) return false;
-            if (api == RtMidi::UNIX_JACK && !alive) alive = jackServerAlive();
-            if (api == RtMidi::UNIX_JACK && !*alive) {
-                (void)p->in.release();
-                (void)p->out.release();
-            }
+            closed.push_back(std::move(p));
             return true;
         });
     };
-    const std::size_t inputs = close(m_inputs);
-    close(m_outputs);
+    take(m_inputs);
+    const std::size_t inputs = closed.size();
+    take(m_outputs);
+    for (auto& p : closed)
+        retire(std::move(p));
     return inputs;
 }
 
-void MidiLink::dropProbe(int api)
+std::unique_ptr<MidiLink::Port> MidiLink::takePort(int api, bool input)
 {
-    const auto probe = m_probes.find(api);
-    if (probe == m_probes.end()) return;
-    if (probe->second.jack && (probe->second.jackGone || !jackServerAlive()))
-        probe->second.jack = nullptr; // not closed, as above
-    m_probes.erase(probe);
+    if (api == RtMidi::UNIX_JACK && jackAnswers()) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto spare = std::find_if(m_spares.begin(), m_spares.end(), [&](const auto& p) {
+            return (p->in != nullptr) == input && now - p->retired >= kJackSpareRest;
+        });
+        if (spare != m_spares.end()) {
+            auto port = std::move(*spare);
+            m_spares.erase(spare);
+            if (port->in) port->in->closePort();
+            if (port->out) port->out->closePort();
+            return port;
+        }
+    }
+    auto port = std::make_unique<Port>(Port{RtMidi::Api(api), {}, {}, this, nullptr, nullptr, {}});
+    if (input) {
+        port->in = std::make_unique<RtMidiIn>(RtMidi::Api(api), clientName(RtMidi::Api(api)));
+        port->in->setErrorCallback(&quiet);
+        // The port itself is the callback's: it lives as long as its client.
+        port->in->setCallback(&MidiCallbacks::onMessage, port.get());
+    } else {
+        port->out = std::make_unique<RtMidiOut>(RtMidi::Api(api), clientName(RtMidi::Api(api)));
+        port->out->setErrorCallback(&quiet);
+    }
+    return port;
+}
+
+void MidiLink::retire(std::unique_ptr<Port> port)
+{
+    if (port->api != RtMidi::UNIX_JACK) return; // an ALSA client closes safely
+    if (!jackAnswers()) {                       // let go unclosed, as the rest of a lost server's
+        (void)port->in.release();
+        (void)port->out.release();
+        (void)port.release();
+        return;
+    }
+    // Its device may have gone with the whole server: nothing of it is touched for now.
+    port->retired = std::chrono::steady_clock::now();
+    m_spares.push_back(std::move(port));
 }
 
 void MidiLink::start()
@@ -304,36 +383,41 @@ void MidiLink::scan(bool asked)
         try {
             // One client of each kind lists the ports, kept from look to look (a JACK client
             // that comes and goes every second would make the server rebuild its graph).
-            // Asking libjack whether a server is there costs a few wake-ups while none is:
-            // without one, it is asked every ten seconds (and whenever a look is asked for).
-            const bool jackLater = api == RtMidi::UNIX_JACK && !asked && now < m_nextJackLook;
-            if (!m_probes.contains(int(api)) && (jackLater || !present(api))) {
-                if (api == RtMidi::UNIX_JACK && !jackLater)
-                    m_nextJackLook = now + std::chrono::seconds(10);
-                changed |= closePorts(api, [](const Port&) { return true; }) > 0;
-                continue;
-            }
-            auto& probe = m_probes[int(api)];
             if (api == RtMidi::UNIX_JACK) {
-                if (!probe.jack) {
-                    jack_status_t status{};
-                    probe.jack = jack_client_open(kJackClient, JackNoStartServer, &status);
-                    if (!probe.jack) throw RtMidiError("no JACK server");
+                if (!m_probes.contains(int(api))) {
+                    // Asking libjack whether a server is there costs a few wake-ups while none
+                    // is: without one, it is asked every ten seconds (and whenever a look is
+                    // asked for).
+                    if (!asked && now < m_nextJackLook) continue;
+                    jack_client_t* lister = openJackQuietly(kJackClient);
+                    if (!lister) {
+                        m_nextJackLook = now + std::chrono::seconds(10);
+                        changed |= abandonJack() > 0;
+                        continue;
+                    }
+                    auto& probe = m_probes[int(api)];
+                    probe.jack = lister;
                     jack_on_shutdown(
-                        probe.jack,
+                        lister,
                         [](void* gone) { static_cast<std::atomic<bool>*>(gone)->store(true); },
                         &probe.jackGone);
                 }
+                auto& probe = m_probes[int(api)];
                 if (probe.jackGone) {
                     // Its ports went with it; the next look asks for a server afresh.
-                    changed |= closePorts(api, [](const Port&) { return true; }) > 0;
-                    dropProbe(api);
+                    changed |= abandonJack() > 0;
                     continue;
                 }
                 // An input of ours reads a port that sends, and the other way round.
                 inputs = jackPorts(probe.jack, JackPortIsOutput);
                 outputs = jackPorts(probe.jack, JackPortIsInput);
             } else {
+                if (!alsaPresent()) {
+                    changed |= closePorts(api, [](const Port&) { return true; }) > 0;
+                    m_probes.erase(int(api));
+                    continue;
+                }
+                auto& probe = m_probes[int(api)];
                 if (!probe.in) {
                     probe.in = std::make_unique<RtMidiIn>(api, kClient);
                     probe.in->setErrorCallback(&quiet);
@@ -346,7 +430,7 @@ void MidiLink::scan(bool asked)
                 outputs = portNames(*probe.out);
             }
         } catch (const RtMidiError&) {
-            dropProbe(api);
+            if (api != RtMidi::UNIX_JACK) m_probes.erase(int(api));
             continue; // this MIDI system is not there
         }
         auto listed = [](const std::vector<std::string>& names, const std::string& name) {
@@ -362,21 +446,18 @@ void MidiLink::scan(bool asked)
                 std::any_of(m_inputs.begin(), m_inputs.end(),
                             [&](const auto& p) { return p->api == api && p->name == name; }))
                 continue;
-            auto port = std::make_unique<Port>(Port{api, name, device, this, nullptr, nullptr});
             try {
-                auto in = std::make_unique<RtMidiIn>(api, clientName(api));
-                in->setErrorCallback(&quiet);
-                in->setCallback(&MidiCallbacks::onMessage, port.get());
-                const auto names = portNames(*in);
-                for (unsigned i = 0; i < names.size(); ++i)
-                    if (names[i] == name) in->openPort(i, "ozvenka");
-                if (!in->isPortOpen()) continue;
-                port->in = std::move(in);
+                auto port = takePort(api, true);
+                port->name = name;
+                port->device = device;
+                if (!openByName(*port->in, name)) {
+                    retire(std::move(port));
+                    continue;
+                }
+                m_inputs.push_back(std::move(port));
+                changed = true;
             } catch (const RtMidiError&) {
-                continue;
             }
-            m_inputs.push_back(std::move(port));
-            changed = true;
         }
         for (const std::string& name : outputs) {
             const std::string device = deviceOf(name);
@@ -385,12 +466,13 @@ void MidiLink::scan(bool asked)
                             [&](const auto& p) { return p->api == api && p->name == name; }))
                 continue;
             try {
-                if (auto out = openByName<RtMidiOut>(api, name)) {
-                    auto port =
-                        std::make_unique<Port>(Port{api, name, device, this, nullptr, nullptr});
-                    port->out = std::move(out);
+                auto port = takePort(api, false);
+                port->name = name;
+                port->device = device;
+                if (openByName(*port->out, name))
                     newOutputs.push_back(std::move(port));
-                }
+                else
+                    retire(std::move(port));
             } catch (const RtMidiError&) {
             }
         }

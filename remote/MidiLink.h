@@ -59,10 +59,15 @@ private:
     /// Closes the ports of `api` (an RtMidi::Api) that `which` picks (inputs and outputs); the
     /// inputs closed.
     std::size_t closePorts(int api, const std::function<bool(const Port&)>& which);
-    /// Lets the lister of `api` go (it is made again on a later look).
-    void dropProbe(int api);
-    /// The JACK server our lister is a client of still answers (asks it: only before closing).
-    bool jackServerAlive();
+    /// A port of `api` to open: a JACK one whose port was closed, or a new one.
+    std::unique_ptr<Port> takePort(int api, bool input);
+    /// Done with `port`: an ALSA one is closed; a JACK one keeps its client for a later port,
+    /// or is let go unclosed when the server is lost.
+    void retire(std::unique_ptr<Port> port);
+    /// The JACK server our lister is a client of has not said it went away.
+    bool jackAnswers() const;
+    /// The JACK server is lost: every client of ours is let go unclosed; the inputs let go.
+    std::size_t abandonJack();
     void sendPending();
     void received(const std::string& device, int note);
 
@@ -77,6 +82,7 @@ private:
     std::set<std::string> m_talkers;  // devices that sent us something, under m_lock
     QStringList m_devices;            // under m_lock
     std::vector<std::unique_ptr<Port>> m_inputs, m_outputs; // the MIDI thread's own
+    std::vector<std::unique_ptr<Port>> m_spares; // JACK clients kept for the next port, ditto
     struct Probe;
     std::map<int, Probe> m_probes;                          // by API, the MIDI thread's own
     std::chrono::steady_clock::time_point m_nextJackLook{}; // the MIDI thread's own

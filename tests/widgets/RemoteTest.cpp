@@ -488,6 +488,14 @@ TEST_F(Remote, MidiPadsOnAJackServerStartSoundsAndLightUp)
     later->play(62, 127);
     EXPECT_TRUE(until([&] { return sound(3)->isChecked(); }));
     EXPECT_EQ(midi.devices(), (QStringList{S("pads"), S("later")}));
+    // One that goes while the server stays is let go (its client is kept for a later one).
+    later.reset();
+    EXPECT_TRUE(until([&] {
+        midi.rescanNow();
+        return midi.devices() == QStringList{S("pads")};
+    })) << midi.devices().join(u',').toStdString();
+    pads->play(60, 100); // the board still listens to the pads
+    EXPECT_TRUE(until([&] { return sound(1)->isChecked(); }));
 
     // The server goes away under the board: its devices go with it, and the board goes on.
     // (The server gives its clients 5 s to answer before it ends: it is waited for, since a
@@ -500,7 +508,6 @@ TEST_F(Remote, MidiPadsOnAJackServerStartSoundsAndLightUp)
         return midi.devices().isEmpty();
     })) << midi.devices().join(u',').toStdString();
     pads->abandon();
-    later->abandon();
     form.reset();
     qunsetenv("JACK_DEFAULT_SERVER");
 }
