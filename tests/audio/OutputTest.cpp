@@ -258,12 +258,21 @@ TEST(PulseOutput, FeedsWhileSoundingLetsGoInSilenceAndIsBackOnAStart)
     // A start while it sounds is offered the part of the queue the sink has not taken yet. The
     // stream keeps the level's queue and as much again, the sink one period of it: so the tail
     // is longer than the level's queue less that period (all there would be with the level's
-    // queue alone), and shorter than twice the queue.
-    out.wake();
-    ASSERT_TRUE(waitFor([&] { return client.tailOffered > 0; }, 1000));
+    // queue alone), and shorter than twice the queue. The queue ebbs and flows between the
+    // server's requests (and ebbs further while our thread is slowed down, as under a
+    // sanitizer): the middle of a few starts, at different points of that cycle, is compared.
     const OutputTiming medium = timingOf(LatencyLevel::Medium);
-    EXPECT_GT(client.tailOffered, medium.queuedFrames() - medium.periodFrames);
-    EXPECT_LT(client.tailOffered, 2 * medium.queuedFrames());
+    std::vector<int> tails;
+    for (int i = 0; i < 9; ++i) {
+        client.tailOffered = 0;
+        out.wake();
+        ASSERT_TRUE(waitFor([&] { return client.tailOffered > 0; }, 1000));
+        tails.push_back(client.tailOffered);
+        QThread::msleep(7);
+    }
+    std::sort(tails.begin(), tails.end());
+    EXPECT_GT(tails[4], medium.queuedFrames() - medium.periodFrames);
+    EXPECT_LT(tails.back(), 2 * medium.queuedFrames());
     const long soundingLatency = server.sinkLatencyUs();
     EXPECT_NEAR(soundingLatency, 1'000'000L * medium.periodFrames / kMixRate, 1000);
     // Silent for a while: the stream stops, and nothing is asked of us any more; the sink is
