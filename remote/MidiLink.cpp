@@ -199,11 +199,9 @@ bool MidiLink::jackAnswers() const
 
 std::size_t MidiLink::abandonJack()
 {
-    std::size_t inputs = 0;
     auto abandon = [&](std::vector<std::unique_ptr<Port>>& ports) {
-        std::erase_if(ports, [&](std::unique_ptr<Port>& p) {
+        return std::erase_if(ports, [&](std::unique_ptr<Port>& p) {
             if (p->api != RtMidi::UNIX_JACK) return false;
-            inputs += p->in && !p->name.empty() ? 1 : 0;
             // The client, and the port its callback was given, stay: a thread of the client
             // may still be on its way out.
             (void)p->in.release();
@@ -212,7 +210,7 @@ std::size_t MidiLink::abandonJack()
             return true;
         });
     };
-    abandon(m_inputs);
+    const std::size_t inputs = abandon(m_inputs);
     abandon(m_outputs);
     abandon(m_spares);
     if (const auto probe = m_probes.find(int(RtMidi::UNIX_JACK)); probe != m_probes.end()) {
