@@ -11,7 +11,6 @@
 
 #include <QFileInfo>
 #include <QImageReader>
-#include <QPaintEvent>
 #include <QPainter>
 
 namespace ozv {
@@ -62,12 +61,7 @@ void TImageForm::open(int mainDisplay, QPoint mainCentre)
         m_glView->setGeometry(rect());
     } else {
         m_composer = std::make_unique<TFrameComposer>();
-        connect(m_composer.get(), &TFrameComposer::frameReady, this, [this] {
-            if (m_band >= 0)
-                m_newFrame = true; // taken once the one on its way is all on screen
-            else
-                presentBand(0);
-        });
+        connect(m_composer.get(), &TFrameComposer::frameReady, this, [this] { update(); });
     }
     m_effect =
         std::clamp(m_settings.ReadInteger(keys::Images, keys::Effect, keys::EffectDefault), 0, 10);
@@ -237,64 +231,10 @@ void TImageForm::presentPendingFrame()
     repaint();
 }
 
-int TImageForm::bands() const
-{
-    const QSize size = pictureSize();
-    return qint64(size.width()) * size.height() > 2'100'000 ? 4 : 1;
-}
-
-QRect TImageForm::band(int index) const
-{
-    const int h = height(), n = bands();
-    return QRect(0, h * index / n, width(), h * (index + 1) / n - h * index / n);
-}
-
-void TImageForm::presentBand(int index)
-{
-    m_band = index;
-    m_bandDue = true;
-    update(band(index));
-}
-
-void TImageForm::paintEvent(QPaintEvent* e)
+void TImageForm::paintEvent(QPaintEvent*)
 {
     if (m_glView) return;
-    // A frame of a large display is copied to the window in bands, each in a paint of its own,
-    // with the event loop turning in between: a key pressed during a cross-fade waits for one
-    // band's copy at most, not for the whole frame's (a 4K frame takes milliseconds). The
-    // window system shows no frame all at once anyway (it copies without waiting for the
-    // display's refresh); a band of the frame before, for a few milliseconds of a one-second
-    // fade, is not to be seen. A paint of the whole window (shown, resized) presents the
-    // newest frame whole; one of a part that is not a band's keeps the frame on screen.
-    if (QRegion(rect()).subtracted(e->region()).isEmpty()) {
-        if (m_composer && m_composer->take(m_front)) ++m_framesPresented;
-        m_band = -1;
-        m_bandDue = false;
-        m_newFrame = false;
-    } else if (m_bandDue) {
-        m_bandDue = false;
-        if (m_band == 0 && m_composer && m_composer->take(m_front)) ++m_framesPresented;
-        const int next = m_band + 1;
-        if (next < bands()) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, next] {
-                    if (m_band == next - 1 && !m_bandDue) presentBand(next);
-                },
-                Qt::QueuedConnection);
-        } else {
-            m_band = -1;
-            if (m_newFrame) {
-                m_newFrame = false;
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        if (m_band < 0) presentBand(0);
-                    },
-                    Qt::QueuedConnection);
-            }
-        }
-    }
+    if (m_composer && m_composer->take(m_front)) ++m_framesPresented;
     QPainter p(this);
     if (m_front.size() == pictureSize()) {
         // Composed at the display's own pixels: drawn one to one, however the display is

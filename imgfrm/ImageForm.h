@@ -114,11 +114,6 @@ private:
     void crossFadeTo(QImage picture);
     /// Asks for the frame of the current state, to be presented when it is done.
     void refresh();
-    /// A composed frame of a large display is presented in bands, one paint each (raster
-    /// path); bands() of them, 1 for a display of up to about two million pixels.
-    int bands() const;
-    QRect band(int index) const;
-    void presentBand(int index);
 
     IniStore& m_settings;
     const DisplaySource& m_displays;
@@ -137,9 +132,6 @@ private:
     std::unique_ptr<TFrameComposer> m_composer; // the raster path
     QImage m_front;                             // its frame on screen
     int m_framesPresented = 0;
-    int m_band = -1;         // the band of m_front being presented, -1: none
-    bool m_bandDue = false;  // its paint is yet to come
-    bool m_newFrame = false; // a frame was finished while the bands of one were presented
     TPictureCache m_cache;
 };
 

@@ -16,9 +16,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
-#include <QPaintEvent>
 #include <gtest/gtest.h>
-#include <optional>
 
 using namespace ozv;
 using namespace ozv::test;
@@ -27,35 +25,10 @@ namespace {
 
 struct OneDisplay : DisplaySource
 {
-    explicit OneDisplay(QSize s = QSize(64, 40)) : size(s) {}
     std::vector<DisplayInfo> displays() const override
     {
-        const QRect r(QPoint(0, 0), size);
+        const QRect r(0, 0, 64, 40);
         return {DisplayInfo{r, r}};
-    }
-    QSize size;
-};
-
-// The paints a window gets, and whether the event loop turned after each: a call queued as a
-// paint begins runs before the next paint only if it did.
-class PaintLog : public QObject
-{
-public:
-    std::vector<QRect> paints;
-    std::vector<bool> turnedAfter; // by paint
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint) {
-            paints.push_back(static_cast<QPaintEvent*>(e)->rect());
-            turnedAfter.push_back(false);
-            QMetaObject::invokeMethod(
-                this,
-                [this, n = paints.size()] {
-                    if (paints.size() == n) turnedAfter[n - 1] = true;
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
     }
 };
 
@@ -126,49 +99,6 @@ TEST(FramePaths, TheRasterThreadPresentsTheReferenceFrame)
     TImageForm window(settings, display, -1, QPoint(-1000, -1000), nullptr);
     ASSERT_FALSE(window.onGpu());
     checkFramesOf(window, 3);
-}
-
-TEST(FramePaths, ALargeFrameReachesTheWindowInBandsWithTheEventLoopTurningBetween)
-{
-    // A 4K frame's copy takes milliseconds of the GUI thread, which the keys that start sounds
-    // would wait for: the raster path hands it over a band at a time.
-    PicturePath path("raster");
-    IniStore settings;
-    OneDisplay display(QSize(2560, 1440));
-    TImageForm window(settings, display, -1, QPoint(-1000, -1000), nullptr);
-    ASSERT_FALSE(window.onGpu());
-    TempFolder folder;
-    const QString a = folder.path(QStringLiteral("a.png"));
-    ASSERT_TRUE(crossFadeSample(false, window.pictureSize()).save(a));
-    PaintLog log;
-    window.installEventFilter(&log);
-    window.LoadBitmap(a); // a fade from black
-    // The bands of one frame: four paints, top to bottom, covering the window between them.
-    const int h = window.height();
-    auto bandsAt = [&](std::size_t i) {
-        for (int k = 0; k < 4; ++k)
-            if (i + std::size_t(k) >= log.paints.size() ||
-                log.paints[i + std::size_t(k)] !=
-                    QRect(0, h * k / 4, window.width(), h * (k + 1) / 4 - h * k / 4))
-                return false;
-        return true;
-    };
-    std::optional<std::size_t> first;
-    QElapsedTimer clock;
-    clock.start();
-    while (!first && clock.elapsed() < 5000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        for (std::size_t i = 0; i < log.paints.size() && !first; ++i)
-            if (bandsAt(i)) first = i;
-    }
-    ASSERT_TRUE(first.has_value()) << log.paints.size() << " paints, none banded";
-    for (std::size_t k = 0; k < 3; ++k)
-        EXPECT_TRUE(log.turnedAfter[*first + k]) << "band " << k;
-    EXPECT_GT(window.framesPresented(), 0);
-    window.removeEventFilter(&log);
-    // A paint of the whole window still presents the newest frame whole.
-    window.presentPendingFrame();
-    EXPECT_LE(largestDifference(window.presentedFrame(), window.currentFrame()), 3);
 }
 
 TEST(FramePaths, TheGraphicsCardPresentsTheReferenceFrame)
