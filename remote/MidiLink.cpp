@@ -202,11 +202,7 @@ std::size_t MidiLink::abandonJack()
     auto abandon = [&](std::vector<std::unique_ptr<Port>>& ports) {
         return std::erase_if(ports, [&](std::unique_ptr<Port>& p) {
             if (p->api != RtMidi::UNIX_JACK) return false;
-            // The client, and the port its callback was given, stay: a thread of the client
-            // may still be on its way out.
-            (void)p->in.release();
-            (void)p->out.release();
-            (void)p.release();
+            letGo(std::move(p));
             return true;
         });
     };
@@ -266,15 +262,32 @@ std::unique_ptr<MidiLink::Port> MidiLink::takePort(int api, bool input)
     return port;
 }
 
+std::unique_ptr<MidiLink::Port> MidiLink::openPort(int api, const std::string& name, bool input)
+{
+    try {
+        auto port = takePort(api, input);
+        port->name = name;
+        port->device = deviceOf(name);
+        if (input ? openByName(*port->in, name) : openByName(*port->out, name)) return port;
+        retire(std::move(port));
+    } catch (const RtMidiError&) {
+    }
+    return nullptr;
+}
+
+void MidiLink::letGo(std::unique_ptr<Port> port)
+{
+    // Not closed: the client, and the port its callback was given, stay, since a thread of the
+    // client may still be on its way out.
+    (void)port->in.release();
+    (void)port->out.release();
+    (void)port.release();
+}
+
 void MidiLink::retire(std::unique_ptr<Port> port)
 {
-    if (port->api != RtMidi::UNIX_JACK) return; // an ALSA client closes safely
-    if (!jackAnswers()) {                       // let go unclosed, as the rest of a lost server's
-        (void)port->in.release();
-        (void)port->out.release();
-        (void)port.release();
-        return;
-    }
+    if (port->api != RtMidi::UNIX_JACK) return;        // an ALSA client closes safely
+    if (!jackAnswers()) return letGo(std::move(port)); // as the rest of a lost server's
     // Its device may have gone with the whole server: nothing of it is touched for now.
     port->retired = std::chrono::steady_clock::now();
     m_spares.push_back(std::move(port));
@@ -444,17 +457,9 @@ void MidiLink::scan(bool asked)
                 std::any_of(m_inputs.begin(), m_inputs.end(),
                             [&](const auto& p) { return p->api == api && p->name == name; }))
                 continue;
-            try {
-                auto port = takePort(api, true);
-                port->name = name;
-                port->device = device;
-                if (!openByName(*port->in, name)) {
-                    retire(std::move(port));
-                    continue;
-                }
+            if (auto port = openPort(api, name, true)) {
                 m_inputs.push_back(std::move(port));
                 changed = true;
-            } catch (const RtMidiError&) {
             }
         }
         for (const std::string& name : outputs) {
@@ -463,16 +468,7 @@ void MidiLink::scan(bool asked)
                 std::any_of(m_outputs.begin(), m_outputs.end(),
                             [&](const auto& p) { return p->api == api && p->name == name; }))
                 continue;
-            try {
-                auto port = takePort(api, false);
-                port->name = name;
-                port->device = device;
-                if (openByName(*port->out, name))
-                    newOutputs.push_back(std::move(port));
-                else
-                    retire(std::move(port));
-            } catch (const RtMidiError&) {
-            }
+            if (auto port = openPort(api, name, false)) newOutputs.push_back(std::move(port));
         }
     }
     // A new output shows every pad as it is now.
