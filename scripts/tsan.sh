@@ -27,7 +27,10 @@ for suite in core audio widget; do
     else
         failed=1
         echo "$suite: FAILED (log: $log)"
-        grep -E -A40 'WARNING: ThreadSanitizer|\[  FAILED  \]' "$log" | head -n 120
+        grep -E -A40 'WARNING: ThreadSanitizer' "$log" | head -n 120
+        # A failed check: its message (file, line, values) and the test it failed in.
+        grep -E -A8 '^[^ ]+:[0-9]+: Failure$' "$log" | head -n 60
+        grep -E '^\[  FAILED  \]' "$log" | head -n 20
     fi
 done
 exit $failed
