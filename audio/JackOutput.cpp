@@ -7,6 +7,7 @@
 
 #include <jack/jack.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -31,6 +32,8 @@ struct JackOutput::Impl
     jack_port_t* ports[kMixChannels]{};
     std::unique_ptr<float[]> mix;
     std::uint32_t mixFrames = 0;
+    /// The server told the client it is going away.
+    std::atomic<bool> serverGone{false};
 };
 
 JackOutput::JackOutput(RenderClient& client) : OutputBackend(client), d(std::make_unique<Impl>()) {}
@@ -58,6 +61,7 @@ bool JackOutput::open(const std::string&, OutputTiming)
     d->client = jack_client_open("Ozvenka", JackNoStartServer, &status);
     if (!d->client) return false;
     m_lost = false;
+    d->serverGone = false;
     // The mix buffer for the largest period the server may ask for, made here: the process
     // callback allocates nothing.
     d->mixFrames = std::max<std::uint32_t>(jack_get_buffer_size(d->client), 8192);
@@ -90,6 +94,7 @@ bool JackOutput::open(const std::string&, OutputTiming)
         d->client,
         [](void* self) {
             auto* me = static_cast<JackOutput*>(self);
+            me->d->serverGone = true;
             me->m_lost = true;
             me->notify();
         },
@@ -139,8 +144,15 @@ int JackOutput::process(std::uint32_t frames)
 void JackOutput::close()
 {
     if (!d->client) return;
-    jack_deactivate(d->client);
-    jack_client_close(d->client);
+    // A client whose server went away is let go unclosed (a little memory once per lost
+    // server; its threads end with the server): closing it has libjack cancel the client's
+    // threads wherever they are, and one cancelled inside the C library (the allocator) would
+    // hold its lock for good and freeze the whole program, and it reaches into the gone
+    // server's shared memory.
+    if (!d->serverGone) {
+        jack_deactivate(d->client);
+        jack_client_close(d->client);
+    }
     d->client = nullptr;
     d->ports[0] = d->ports[1] = nullptr;
     setRunning(false);

@@ -2,8 +2,10 @@
 // Copyright (C) 2026 Ozvenka developers
 // The output side: the latency rules, the mixer's silence, and the PulseAudio back-end against a
 // real (private) PulseAudio server: it feeds the server while sounds play, lets go of its stream
-// after a silence, is back at once on a start, and notices a server that goes away.
+// after a silence, is back at once on a start, and notices a server that goes away; and the JACK
+// back-end against a private JACK server that goes away under it and comes back.
 
+#include "JackOutput.h"
 #include "LatencyPolicy.h"
 #include "Mixer.h"
 #include "PulseOutput.h"
@@ -343,4 +345,41 @@ TEST(PulseOutput, AServerThatDoesNotAnswerIsGivenUpOn)
     server.suspend(false);
     EXPECT_TRUE(out.open(std::string(), timingOf(LatencyLevel::Medium)));
     out.close();
+}
+
+// A JACK server that goes away under the output (the operator restarts it): noticed, let go
+// without freezing the program, and the output opens again on the next server.
+TEST(JackOutput, AServerThatGoesAwayIsLetGoAndTheNextOneTakenUp)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("jackd")).isEmpty())
+        GTEST_SKIP() << "no jackd (jackd2)";
+    // One name for every run: a new server takes back the entry a dead one of the same name
+    // left in JACK's list of servers (which has room for eight).
+    qputenv("JACK_DEFAULT_SERVER", "ozvout-test");
+    Switchable client;
+    JackOutput out(client);
+    for (int round = 0; round < 2; ++round) {
+        QProcess jackd;
+        jackd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        jackd.start(QStringLiteral("jackd"),
+                    {QStringLiteral("--no-realtime"), QStringLiteral("-d"), QStringLiteral("dummy"),
+                     QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-p"),
+                     QStringLiteral("128")});
+        ASSERT_TRUE(jackd.waitForStarted(5000));
+        // The output opens once the server answers.
+        EXPECT_TRUE(
+            waitFor([&] { return out.open(std::string(), timingOf(LatencyLevel::Low)); }, 10000))
+            << "round " << round;
+        EXPECT_NEAR(out.latencyMs(), 1000.0 * 128 / 48000, 0.01);
+        const std::int64_t before = client.frames;
+        EXPECT_TRUE(waitFor([&] { return client.frames > before + kMixRate / 10; }, 3000));
+        EXPECT_FALSE(out.lost());
+        // Ended as an operator ends it: the server tells its clients and goes.
+        jackd.terminate();
+        EXPECT_TRUE(waitFor([&] { return out.lost(); }, 10000)) << "round " << round;
+        out.close(); // what the engine does on a lost output, at once
+        ASSERT_TRUE(jackd.waitForFinished(30000));
+        EXPECT_FALSE(out.open(std::string(), timingOf(LatencyLevel::Low)));
+    }
+    qunsetenv("JACK_DEFAULT_SERVER");
 }
