@@ -14,7 +14,9 @@ Servers, each a private one started here (OZV_WITH_SOUND_SERVER=all scripts/inst
     pulseaudio       PulseAudio with a null sink; the program through libpulse
     pipewire         PipeWire with a null sink (and WirePlumber); the program through libpipewire
     pipewire-pulse   the same PipeWire, the program through its PulseAudio layer
-    jack             jackd with the dummy driver at 128 frames; the program through libjack
+    jack             jackd with the dummy driver at 128 frames; the program through libjack;
+                     recorded, and the control played, by bench/JackTone.cpp (built beside the
+                     program), native clients that do no more than copy a period
 
 A discontinuity: a pure tone obeys x[n-1] + x[n+1] = 2 cos(w) x[n]; a sample that breaks it by
 more than a tenth of the tone's level (a hole, a jump) starts one, and breaks closer than 10 ms
@@ -108,8 +110,10 @@ def pidof(name, env_dir):
 class Server:
     """A private sound server of one kind, its recorder and its own player."""
 
-    def __init__(self, kind, work):
+    def __init__(self, kind, work, jack_tool=None):
         self.kind = kind
+        self.jack_tool = jack_tool  # bench/JackTone.cpp: the JACK recorder and control player
+        self.control_late = {}
         self.dir = os.path.join(work, f"run-{kind}")
         os.makedirs(self.dir, mode=0o700)
         self.env = dict(os.environ, XDG_RUNTIME_DIR=self.dir, PIPEWIRE_RUNTIME_DIR=self.dir,
@@ -178,12 +182,11 @@ class Server:
                                  "--latency-msec=40"], env=self.env, stdin=open("/dev/zero", "rb"),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    def recorder(self, latency_ms=2):
+    def recorder(self, latency_ms=2, port="Ozvenka:out_L"):
         """Small chunks time the key presses; the long recordings take larger ones, so that the
         recorder does not drive the sink at its own 2 ms."""
         if self.kind == "jack":
-            return recording.Recorder(["/usr/bin/python3", os.path.join(here, "jackrec.py"), "Ozvenka:out_L"],
-                                      self.env, realtime=True)
+            return recording.Recorder([self.jack_tool, "record", port], self.env, realtime=True)
         return recording.Recorder(["parec", "-d", "stage.monitor", "--format=float32le", "--channels=1",
                                    f"--rate={RATE}", "--raw", f"--latency-msec={latency_ms}"], self.env, realtime=True)
 
@@ -193,7 +196,17 @@ class Server:
         the player's default (paplay: 2 s queued), so a break the server causes at that latency
         is told from one of ours."""
         if self.kind == "jack":
-            return None
+            # A JACK client runs at the server's period whatever it is: the simplest native
+            # client, playing the tone, is the control and the matched control at once.
+            if matched:
+                return None
+            rec = self.recorder(port="ozv-tone:out")
+            mark = self.log_mark()
+            subprocess.run([self.jack_tool, "play", str(seconds + 0.5)], env=self.env, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            rec.stop()
+            self.control_late = self.late_clients(mark)
+            return discontinuities(rec.samples())
         rec = self.recorder(latency_ms=50)
         if self.kind == "pipewire":
             player = ["pw-play", "--target", "stage"] + (["--latency=256"] if matched else []) + [path]
@@ -258,6 +271,10 @@ def main():
     ap.add_argument("--no-load", action="store_true", help="skip the runs with both cores busy")
     args = ap.parse_args()
     exe = os.path.abspath(args.ozvenka)
+    # Built beside the program (the build's bench/ folder).
+    jack_tool = os.path.join(os.path.dirname(os.path.dirname(exe)), "bench", "ozv_jack_tone")
+    if "jack" in args.servers.split(",") and not os.access(jack_tool, os.X_OK):
+        sys.exit(f"glitch.py: {jack_tool} is not built (cmake -DOZV_BENCH=ON)")
     display = next(f":{n}" for n in range(160, 250) if not os.path.exists(f"/tmp/.X{n}-lock"))
     xserver, xwork = e2e.start_x(display)
     work = tempfile.mkdtemp(prefix="ozv-glitch-")
@@ -281,7 +298,7 @@ def main():
             f.write(f"\ufeff[{show}]\r\n01 Tón.wav.Fade=0\r\n02 Klik.wav.Fade=0\r\n03 Podklad.wav.Fade=0\r\n"
                     .encode("utf-8"))
         for kind in args.servers.split(","):
-            server = Server(kind, work)
+            server = Server(kind, work, jack_tool)
             try:
                 # The server's own idle cost, before the program is there: what it costs for us
                 # is the difference (a JACK server runs its period with no client at all).
@@ -357,6 +374,8 @@ def main():
                             stats[(kind, loaded)] += f" | late in the tone, by the server's log: {late}"
                         control = server.control(tone, args.seconds)
                         matched = server.control(tone, args.seconds, matched=True)
+                        if server.control_late:
+                            stats[(kind, loaded)] += f" | the control late: {server.control_late}"
                         rows.append((kind, "both cores busy" if loaded else "idle", ours, control, matched))
                     finally:
                         for b in busy:
@@ -377,7 +396,8 @@ def main():
         print(("ok     " if ok else "FAILED ") + name)
 
     print(f"discontinuities in {args.seconds:.0f} s of a 1 kHz tone")
-    print("(control: the server's player at its default latency; matched: at the program's)")
+    print("(control: the server's player at its default latency; matched: at the program's;\n"
+          " on JACK the control is the simplest native client playing the tone, at the one period)")
     print(f"{'server':<16} {'condition':<16} {'Ozvenka':>8} {'control':>8} {'matched':>8}   program's own count")
     for kind, cond, ours, control, matched in rows:
         print(f"{kind:<16} {cond:<16} {str(ours):>8} {str(control):>8} {str(matched):>8}   "

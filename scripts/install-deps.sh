@@ -26,12 +26,12 @@ if [ "${OZV_WITH_FUZZ:-0}" = 1 ]; then
 fi
 
 # The sound servers: PulseAudio for the tests and the soak run's device loss, JACK for the MIDI
-# test (1); PipeWire with WirePlumber and its PulseAudio layer for the glitch bench as well (all).
+# and JACK output tests (1); PipeWire with WirePlumber and its PulseAudio layer for the glitch bench as well (all).
 if [ "${OZV_WITH_SOUND_SERVER:-0}" = 1 ] || [ "${OZV_WITH_SOUND_SERVER:-0}" = all ]; then
   packages+=(pulseaudio pulseaudio-utils jackd2)
 fi
 if [ "${OZV_WITH_SOUND_SERVER:-0}" = all ]; then
-  packages+=(pipewire pipewire-bin pipewire-pulse wireplumber dbus python3-jack-client)
+  packages+=(pipewire pipewire-bin pipewire-pulse wireplumber dbus)
 fi
 
 missing=()
