@@ -7,7 +7,6 @@
 
 #include <jack/jack.h>
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -32,8 +31,6 @@ struct JackOutput::Impl
     jack_port_t* ports[kMixChannels]{};
     std::unique_ptr<float[]> mix;
     std::uint32_t mixFrames = 0;
-    /// The server told the client it is going away.
-    std::atomic<bool> serverGone{false};
 };
 
 JackOutput::JackOutput(RenderClient& client) : OutputBackend(client), d(std::make_unique<Impl>()) {}
@@ -60,8 +57,7 @@ bool JackOutput::open(const std::string&, OutputTiming)
     jack_status_t status{};
     d->client = jack_client_open("Ozvenka", JackNoStartServer, &status);
     if (!d->client) return false;
-    m_lost = false;
-    d->serverGone = false;
+    m_lost = false; // set only when the server tells the client it is going away
     // The mix buffer for the largest period the server may ask for, made here: the process
     // callback allocates nothing.
     d->mixFrames = std::max<std::uint32_t>(jack_get_buffer_size(d->client), 8192);
@@ -94,7 +90,6 @@ bool JackOutput::open(const std::string&, OutputTiming)
         d->client,
         [](void* self) {
             auto* me = static_cast<JackOutput*>(self);
-            me->d->serverGone = true;
             me->m_lost = true;
             me->notify();
         },
@@ -149,7 +144,7 @@ void JackOutput::close()
     // threads wherever they are, and one cancelled inside the C library (the allocator) would
     // hold its lock for good and freeze the whole program, and it reaches into the gone
     // server's shared memory.
-    if (!d->serverGone) {
+    if (!m_lost) {
         jack_deactivate(d->client);
         jack_client_close(d->client);
     }

@@ -21,10 +21,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -114,8 +112,9 @@ int main(int argc, char** argv)
     }
     if (mode == "play") {
         const double seconds = std::atof(argv[2]);
+        if (seconds <= 0) return usage();
         jack_client_t* client = openClient("ozv-tone");
-        if (!client || seconds <= 0) return client ? usage() : 1;
+        if (!client) return 1;
         g_step = 2 * M_PI * 1000.0 / jack_get_sample_rate(client);
         g_port = jack_port_register(client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         jack_set_process_callback(client, play, nullptr);

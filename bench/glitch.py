@@ -113,7 +113,6 @@ class Server:
     def __init__(self, kind, work, jack_tool=None):
         self.kind = kind
         self.jack_tool = jack_tool  # bench/JackTone.cpp: the JACK recorder and control player
-        self.control_late = {}
         self.dir = os.path.join(work, f"run-{kind}")
         os.makedirs(self.dir, mode=0o700)
         self.env = dict(os.environ, XDG_RUNTIME_DIR=self.dir, PIPEWIRE_RUNTIME_DIR=self.dir,
@@ -201,11 +200,9 @@ class Server:
             if matched:
                 return None
             rec = self.recorder(port="ozv-tone:out")
-            mark = self.log_mark()
             subprocess.run([self.jack_tool, "play", str(seconds + 0.5)], env=self.env, check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             rec.stop()
-            self.control_late = self.late_clients(mark)
             return discontinuities(rec.samples())
         rec = self.recorder(latency_ms=50)
         if self.kind == "pipewire":
@@ -372,10 +369,12 @@ def main():
                                 line.strip() for line in f if line.startswith("ozvenka: audio"))
                         if late:
                             stats[(kind, loaded)] += f" | late in the tone, by the server's log: {late}"
+                        mark = server.log_mark()
                         control = server.control(tone, args.seconds)
+                        control_late = server.late_clients(mark)
                         matched = server.control(tone, args.seconds, matched=True)
-                        if server.control_late:
-                            stats[(kind, loaded)] += f" | the control late: {server.control_late}"
+                        if control_late:
+                            stats[(kind, loaded)] += f" | the control late: {control_late}"
                         rows.append((kind, "both cores busy" if loaded else "idle", ours, control, matched))
                     finally:
                         for b in busy:

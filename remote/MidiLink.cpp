@@ -262,12 +262,13 @@ std::unique_ptr<MidiLink::Port> MidiLink::takePort(int api, bool input)
     return port;
 }
 
-std::unique_ptr<MidiLink::Port> MidiLink::openPort(int api, const std::string& name, bool input)
+std::unique_ptr<MidiLink::Port> MidiLink::openPort(int api, const std::string& name,
+                                                   const std::string& device, bool input)
 {
     try {
         auto port = takePort(api, input);
         port->name = name;
-        port->device = deviceOf(name);
+        port->device = device;
         if (input ? openByName(*port->in, name) : openByName(*port->out, name)) return port;
         retire(std::move(port));
     } catch (const RtMidiError&) {
@@ -457,7 +458,7 @@ void MidiLink::scan(bool asked)
                 std::any_of(m_inputs.begin(), m_inputs.end(),
                             [&](const auto& p) { return p->api == api && p->name == name; }))
                 continue;
-            if (auto port = openPort(api, name, true)) {
+            if (auto port = openPort(api, name, device, true)) {
                 m_inputs.push_back(std::move(port));
                 changed = true;
             }
@@ -468,7 +469,8 @@ void MidiLink::scan(bool asked)
                 std::any_of(m_outputs.begin(), m_outputs.end(),
                             [&](const auto& p) { return p->api == api && p->name == name; }))
                 continue;
-            if (auto port = openPort(api, name, false)) newOutputs.push_back(std::move(port));
+            if (auto port = openPort(api, name, device, false))
+                newOutputs.push_back(std::move(port));
         }
     }
     // A new output shows every pad as it is now.

@@ -61,9 +61,10 @@ private:
     std::size_t closePorts(int api, const std::function<bool(const Port&)>& which);
     /// A port of `api` to open: a JACK one whose port was closed, or a new one.
     std::unique_ptr<Port> takePort(int api, bool input);
-    /// The port called `name` of `api` opened (an input, or an output); null when it is not
-    /// there (any more).
-    std::unique_ptr<Port> openPort(int api, const std::string& name, bool input);
+    /// The port called `name` of `api` (of `device`) opened, an input or an output; null when
+    /// it is not there (any more).
+    std::unique_ptr<Port> openPort(int api, const std::string& name, const std::string& device,
+                                   bool input);
     /// A JACK port of a lost server, let go unclosed.
     static void letGo(std::unique_ptr<Port> port);
     /// Done with `port`: an ALSA one is closed; a JACK one keeps its client for a later port,

@@ -26,7 +26,8 @@ if [ "${OZV_WITH_FUZZ:-0}" = 1 ]; then
 fi
 
 # The sound servers: PulseAudio for the tests and the soak run's device loss, JACK for the MIDI
-# and JACK output tests (1); PipeWire with WirePlumber and its PulseAudio layer for the glitch bench as well (all).
+# and JACK output tests (1); PipeWire with WirePlumber and its PulseAudio layer for the glitch
+# bench as well (all).
 if [ "${OZV_WITH_SOUND_SERVER:-0}" = 1 ] || [ "${OZV_WITH_SOUND_SERVER:-0}" = all ]; then
   packages+=(pulseaudio pulseaudio-utils jackd2)
 fi
