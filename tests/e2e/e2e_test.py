@@ -216,9 +216,12 @@ def main():
         if start is not None:
             fading = peak(samples, start + 1.3, start + 1.5)
             check("Space fades the playing sound out", 0.05 < fading < 0.22, f"{fading:.3f}")
-            check("and it is silent once the second is over", peak(samples, start + 2.3, start + 2.6) < 0.005,
-                  f"{peak(samples, start + 2.3, start + 2.6):.3f}")
-            again = first_sound(samples, start + 2.6)
+            # Read off the sound, not off the key times: under load the capture may run behind
+            # the keys, and the next start then comes earlier after the first one in it.
+            faded = first_silence(samples, start + 1.0)
+            check("and it is silent once the second is over", faded is not None and faded < start + 2.3,
+                  f"silent from {faded}, the sound started at {start}")
+            again = first_sound(samples, faded) if faded is not None else None
             quiet = first_silence(samples, again) if again is not None else None
             check("a second Space while it fades cuts it", again is not None and quiet is not None
                   and quiet < again + 0.9, f"started {again}, silent from {quiet}")
